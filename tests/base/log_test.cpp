@@ -1,9 +1,9 @@
+#include "shell/base/log.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
-
-#include "shell/base/log.h"
 
 namespace {
 
