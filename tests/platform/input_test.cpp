@@ -1,0 +1,218 @@
+#include "platform/input/input.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/input/frame_input.h"
+#include "platform/input/input_script.h"
+
+namespace {
+
+using Kind = TInputEvent::Kind;
+
+class Input : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetSystemEventsEnabled(false);
+        ResetInput();
+        ResetFrameInput();
+        SetPictureArea(0, 0, 1024, 768, 1024, 768);
+    }
+
+    // One frame as the loop runs it: poll, read the mouse and keys, clear the clicks.
+    struct Seen {
+        bool anticipated, leftClick, rightClick, middleClick;
+    };
+    Seen Frame(const std::vector<TInputEvent>& events) {
+        for (const TInputEvent& event : events) QueueInputEvent(event);
+        PollEvents();
+        Seen seen{_AnticipatedLeftButtonClick, false, false, false};
+        UpdateFrameMouse();
+        UpdateFrameKeys();
+        seen.leftClick = leftClick;
+        seen.rightClick = rightClick;
+        seen.middleClick = middleClick;
+        ClearFrameClicks();
+        return seen;
+    }
+
+    static TInputEvent Button(Kind kind, int button) {
+        TInputEvent event;
+        event.Type = kind;
+        event.Button = button;
+        event.X = 100;
+        event.Y = 100;
+        return event;
+    }
+    static TInputEvent Key(Kind kind, int key) {
+        TInputEvent event;
+        event.Type = kind;
+        event.Key = key;
+        event.Character = key < 128 ? key : 0;
+        event.ScanCode = key + 1000;
+        return event;
+    }
+    static TInputEvent Simple(Kind kind) {
+        TInputEvent event;
+        event.Type = kind;
+        return event;
+    }
+};
+
+TEST_F(Input, ClickSequences) {
+    const TInputEvent leftDown = Button(Kind::ButtonDown, 1);
+    const TInputEvent leftUp = Button(Kind::ButtonUp, 1);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<TInputEvent>> frames;
+        std::vector<Seen> expected;
+    };
+    const Case cases[] = {
+        {"press and release in one frame", {{leftDown, leftUp}}, {{true, true, false, false}}},
+        {"held for several frames",
+         {{leftDown}, {}, {}, {leftUp}},
+         {{true, false, false, false},
+          {false, false, false, false},
+          {false, false, false, false},
+          {false, true, false, false}}},
+        {"release without a press seen", {{leftUp}}, {{false, false, false, false}}},
+        {"space acts as a right click",
+         {{Key(Kind::KeyDown, KEY_SPACE)}, {Key(Kind::KeyUp, KEY_SPACE)}},
+         {{false, false, false, false}, {false, false, true, false}}},
+        {"middle and right buttons",
+         {{Button(Kind::ButtonDown, 2), Button(Kind::ButtonDown, 3)},
+          {Button(Kind::ButtonUp, 2), Button(Kind::ButtonUp, 3)}},
+         {{false, false, false, false}, {false, false, true, true}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            Seen seen = Frame(c.frames[i]);
+            const Seen& want = c.expected[i];
+            EXPECT_EQ(seen.anticipated, want.anticipated) << c.what << " frame " << i;
+            EXPECT_EQ(seen.leftClick, want.leftClick) << c.what << " frame " << i;
+            EXPECT_EQ(seen.rightClick, want.rightClick) << c.what << " frame " << i;
+            EXPECT_EQ(seen.middleClick, want.middleClick) << c.what << " frame " << i;
+        }
+    }
+}
+
+TEST_F(Input, WheelStepIsVisibleUntilThePollAfterItsRelease) {
+    Frame({Button(Kind::ButtonDown, 4)});
+    EXPECT_TRUE(ScrollUpClick);
+    Frame({Button(Kind::ButtonUp, 4)});
+    EXPECT_TRUE(ScrollUpClick);
+    Frame({});
+    EXPECT_FALSE(ScrollUpClick);
+    Frame({Button(Kind::ButtonDown, 5), Button(Kind::ButtonUp, 5)});
+    EXPECT_TRUE(ScrollDownClick);
+    Frame({});
+    EXPECT_FALSE(ScrollDownClick);
+}
+
+TEST_F(Input, KeyEventsFireOnceOnRelease) {
+    Frame({Key(Kind::KeyDown, KEY_ESCAPE), Key(Kind::KeyDown, 'q')});
+    EXPECT_FALSE(ESCKeyPressed);
+    Frame({});
+    EXPECT_FALSE(ESCKeyPressed);
+    Frame({Key(Kind::KeyUp, KEY_ESCAPE)});
+    EXPECT_TRUE(ESCKeyPressed);
+    EXPECT_FALSE(QKeyPressed);
+    Frame({});
+    EXPECT_FALSE(ESCKeyPressed);
+    // Either Ctrl key counts.
+    Frame({Key(Kind::KeyDown, KEY_RCTRL)});
+    Frame({Key(Kind::KeyUp, KEY_RCTRL)});
+    EXPECT_TRUE(CTRLKeyPressed);
+}
+
+TEST_F(Input, TextKeyStaysActiveUntilThePollAfterItsRelease) {
+    Frame({Key(Kind::KeyDown, 'g')});
+    EXPECT_TRUE(GetKeyState('g'));
+    Frame({Key(Kind::KeyUp, 'g')});
+    EXPECT_TRUE(GetKeyState('g'));
+    EXPECT_EQ(GetKeyUpEvents(), std::vector<int>{'g'});
+    Frame({});
+    EXPECT_FALSE(GetKeyState('g'));
+    EXPECT_TRUE(GetKeyUpEvents().empty());
+}
+
+TEST_F(Input, ClearedSystemKeyStaysUpUntilPressedAgain) {
+    Frame({Key(Kind::KeyDown, KEY_LALT), Key(Kind::KeyDown, KEY_RETURN)});
+    ClearSystemKeyState(KEY_RETURN);
+    Frame({});
+    EXPECT_FALSE(GetSystemKeyState(KEY_RETURN));
+    EXPECT_TRUE(GetSystemKeyState(KEY_LALT));
+    Frame({Key(Kind::KeyDown, KEY_RETURN)});
+    EXPECT_TRUE(GetSystemKeyState(KEY_RETURN));
+}
+
+TEST_F(Input, FocusAndTheLatchedQuitRequest) {
+    Frame({Simple(Kind::FocusLost)});
+    EXPECT_FALSE(isWindowActive());
+    Frame({Simple(Kind::FocusGained)});
+    EXPECT_TRUE(isWindowActive());
+    // A close request followed by other events in the same poll is not lost.
+    Frame({Simple(Kind::Quit), Button(Kind::ButtonDown, 1)});
+    EXPECT_TRUE(QuitRequested());
+    EXPECT_FALSE(CheckEvent(EVENT_QUIT));
+    Frame({});
+    EXPECT_FALSE(QuitRequested());
+}
+
+TEST_F(Input, MouseOverTheLetterboxBandsReadsAsThePictureEdges) {
+    // A 1280 x 768 window with the 1024 x 768 picture centred: 128-pixel bands.
+    SetPictureArea(128, 0, 1024, 768, 1280, 768);
+    struct Case {
+        int x, y;
+        float expectedX, expectedY;
+    };
+    const Case cases[] = {{10, 0, 0.0f, 0.0f},   {128, 384, 0.0f, 0.5f}, {640, 768, 0.5f, 1.0f},
+                          {1152, 0, 1.0f, 0.0f}, {1279, 0, 1.0f, 0.0f},  {384, 192, 0.25f, 0.25f}};
+    for (const Case& c : cases) {
+        TInputEvent move;
+        move.X = c.x;
+        move.Y = c.y;
+        Frame({move});
+        EXPECT_FLOAT_EQ(xmouse, c.expectedX) << c.x;
+        EXPECT_FLOAT_EQ(ymouse, c.expectedY) << c.y;
+    }
+    EXPECT_FLOAT_EQ(wideScreenBarWidth, 128.0f);
+    SetPictureArea(0, 0, 800, 600, 800, 600);
+    TInputEvent move;
+    move.X = 200;
+    move.Y = 150;
+    Frame({move});
+    EXPECT_FLOAT_EQ(xmouse, 0.25f);
+    EXPECT_FLOAT_EQ(speedXMouse, 0.25f - 0.25f);
+}
+
+TEST(InputScript, ParsesAndSchedulesByFrame) {
+    TInputScript script;
+    std::string error;
+    ASSERT_TRUE(
+        script.Parse("# demo\n"
+                     "5 click 10 20\n"
+                     "\n"
+                     "2 press Escape\n"
+                     "7 wheel up\n"
+                     "9 focus lost\n"
+                     "9 quit\r\n",
+                     error))
+        << error;
+    const auto& events = script.Events();
+    ASSERT_EQ(events.size(), 9u);
+    EXPECT_EQ(events[0].Frame, 2);
+    EXPECT_EQ(events[0].Event.Key, KEY_ESCAPE);
+    EXPECT_EQ(events[1].Frame, 3);
+    EXPECT_EQ(events[1].Event.Type, Kind::KeyUp);
+    EXPECT_EQ(events[2].Event.X, 10);
+    EXPECT_EQ(events.back().Event.Type, Kind::Quit);
+
+    for (const char* bad : {"x move 1 2", "1 move 1", "1 down thumb", "1 keydown nokey", "-1 quit",
+                            "1 focus maybe", "1 fly", "3"}) {
+        EXPECT_FALSE(script.Parse(bad, error)) << bad;
+        EXPECT_NE(error.find("line 1"), std::string::npos) << bad;
+    }
+}
+
+}  // namespace
