@@ -1,0 +1,149 @@
+// The software back end: window, frame buffer, render targets and presenting. The rasteriser
+// and the blitter are in software_raster.cpp.
+
+#include "platform/render/software_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/render/renderer.h"
+#include "shell/base/rounding.h"
+
+TSoftwareBackend::~TSoftwareBackend() {
+    Destroy();
+}
+
+bool TSoftwareBackend::Create(const TDisplayMode& mode, std::string& error) {
+    if (m_WithWindow) {
+        Uint32 flags = SDL_WINDOW_SHOWN;
+        if (mode.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        const int x = mode.XPos >= 0 ? mode.XPos : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+        const int y = mode.YPos >= 0 ? mode.YPos : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+        m_Window = SDL_CreateWindow(mode.Title.c_str(), x, y, mode.Width, mode.Height, flags);
+        if (m_Window == nullptr) {
+            error = std::string("SDL_CreateWindow: ") + SDL_GetError();
+            return false;
+        }
+    }
+    ResizeScreen(mode.Width, mode.Height);
+    return true;
+}
+
+void TSoftwareBackend::Destroy() {
+    if (m_Window != nullptr) {
+        SDL_DestroyWindow(m_Window);
+        m_Window = nullptr;
+    }
+    m_Screen.clear();
+    m_Surface = nullptr;
+    m_SurfaceAlpha = nullptr;
+}
+
+void TSoftwareBackend::ResizeScreen(int width, int height) {
+    m_ScreenWidth = std::max(width, 0);
+    m_ScreenHeight = std::max(height, 0);
+    m_Screen.assign(static_cast<size_t>(m_ScreenWidth) * m_ScreenHeight * 3, 0);
+    SelectScreenSurface();
+    m_Clip = TPixelRect{0, 0, m_ScreenWidth - 1, m_ScreenHeight - 1};
+}
+
+void TSoftwareBackend::SelectScreenSurface() {
+    m_Surface = m_Screen.data();
+    m_SurfaceAlpha = nullptr;
+    m_SurfaceWidth = m_ScreenWidth;
+    m_SurfaceHeight = m_ScreenHeight;
+    m_Pitch = m_ScreenWidth * 3;
+    m_TargetAlpha = false;
+}
+
+void TSoftwareBackend::BeginFrame() {
+    m_Locked = true;
+}
+
+void TSoftwareBackend::Present() {
+    m_Locked = false;
+    if (m_Window == nullptr || m_Screen.empty()) return;
+    SDL_Surface* window = SDL_GetWindowSurface(m_Window);
+    if (window == nullptr) return;
+    if (window->w == m_ScreenWidth && window->h == m_ScreenHeight) {
+        if (SDL_MUSTLOCK(window)) SDL_LockSurface(window);
+        SDL_ConvertPixels(m_ScreenWidth, m_ScreenHeight, SDL_PIXELFORMAT_RGB24, m_Screen.data(),
+                          m_ScreenWidth * 3, window->format->format, window->pixels, window->pitch);
+        if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
+    } else {
+        SDL_Surface* frame =
+            SDL_CreateRGBSurfaceWithFormatFrom(m_Screen.data(), m_ScreenWidth, m_ScreenHeight, 24,
+                                               m_ScreenWidth * 3, SDL_PIXELFORMAT_RGB24);
+        if (frame != nullptr) {
+            SDL_BlitScaled(frame, nullptr, window, nullptr);
+            SDL_FreeSurface(frame);
+        }
+    }
+    SDL_UpdateWindowSurface(m_Window);
+}
+
+void TSoftwareBackend::Clear(float r, float g, float b) {
+    if (m_Surface == nullptr) return;
+    const auto toByte = [](float value) {
+        return static_cast<uint8_t>(std::clamp<int64_t>(lumora::Round(value * 255.0f), 0, 255));
+    };
+    const uint8_t rgb[3] = {toByte(r), toByte(g), toByte(b)};
+    for (int y = 0; y < m_SurfaceHeight; ++y) {
+        uint8_t* row = m_Surface + static_cast<size_t>(y) * m_Pitch;
+        for (int x = 0; x < m_SurfaceWidth; ++x) std::memcpy(row + x * 3, rgb, 3);
+    }
+    if (m_SurfaceAlpha != nullptr) {
+        std::memset(m_SurfaceAlpha, 0, static_cast<size_t>(m_SurfaceWidth) * m_SurfaceHeight);
+    }
+}
+
+void TSoftwareBackend::SetClipRect(const TPixelRect& rect) {
+    m_Clip = rect;
+}
+
+bool TSoftwareBackend::UploadTexture(TSprite& sprite) {
+    // The rasteriser reads the memory copy directly: nothing to create.
+    (void)sprite;
+    return true;
+}
+
+void TSoftwareBackend::ReleaseTexture(TSprite& sprite) {
+    (void)sprite;
+}
+
+void TSoftwareBackend::UpdateTexture(TSprite& sprite, const uint8_t* rgba) {
+    (void)sprite;
+    (void)rgba;
+}
+
+bool TSoftwareBackend::SetRenderTarget(TSprite& dest, bool blitAlpha) {
+    if (!dest.HasPixels()) return false;
+    m_Surface = dest.ColorData.data();
+    m_SurfaceWidth = dest.Width;
+    m_SurfaceHeight = dest.Height;
+    m_Pitch = dest.Width * 3;
+    m_TargetAlpha = blitAlpha && dest.AlphaData.size() >= static_cast<size_t>(dest.Width) *
+                                                              static_cast<size_t>(dest.Height);
+    m_SurfaceAlpha = m_TargetAlpha ? dest.AlphaData.data() : nullptr;
+    return true;
+}
+
+void TSoftwareBackend::StopRenderTarget() {
+    SelectScreenSurface();
+}
+
+void TSoftwareBackend::SetVideoFilter(bool showRed, bool showGreen, bool showBlue) {
+    m_ShowRed = showRed;
+    m_ShowGreen = showGreen;
+    m_ShowBlue = showBlue;
+}
+
+bool TSoftwareBackend::ReadFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
+    if (m_Screen.empty()) return false;
+    rgb = m_Screen;
+    width = m_ScreenWidth;
+    height = m_ScreenHeight;
+    return true;
+}

@@ -1,0 +1,192 @@
+// Loading images into sprites: data name -> file -> decoded pixels -> the sprite's memory copy.
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/render/renderer.h"
+#include "platform/render/sprite.h"
+#include "shell/base/log.h"
+
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+std::string DefaultResolve(std::string_view dataName) {
+    std::string path(dataName);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (file == nullptr) return {};
+    SDL_RWclose(file);
+    return path;
+}
+
+TDataNameResolver& Resolver() {
+    static TDataNameResolver resolver = DefaultResolve;
+    return resolver;
+}
+
+std::string UpperExtension(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string ext(name.substr(dot + 1));
+    const auto notSpace = [](unsigned char c) { return c != ' ' && c != '\t'; };
+    ext.erase(ext.begin(), std::find_if(ext.begin(), ext.end(), notSpace));
+    ext.erase(std::find_if(ext.rbegin(), ext.rend(), notSpace).base(), ext.end());
+    for (char& c : ext) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return ext;
+}
+
+SurfacePtr Decode(const std::string& path) {
+    if (path.empty()) return nullptr;
+    return SurfacePtr(IMG_Load(path.c_str()));
+}
+
+bool HasOwnAlpha(const SDL_Surface& surface) {
+    if (surface.format->BytesPerPixel == 4 && surface.format->Amask != 0) return true;
+    return SDL_HasColorKey(const_cast<SDL_Surface*>(&surface)) == SDL_TRUE;
+}
+
+// Copies the colour (and, when present, the image's own alpha) into the sprite.
+bool FillFromColour(SDL_Surface& colour, TSprite& sprite, bool& alphaFilled) {
+    const bool ownAlpha = HasOwnAlpha(colour);
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(&colour, SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba) return false;
+    const int w = sprite.Width;
+    const int h = sprite.Height;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            sprite.ColorData[i * 3] = row[x * 4];
+            sprite.ColorData[i * 3 + 1] = row[x * 4 + 1];
+            sprite.ColorData[i * 3 + 2] = row[x * 4 + 2];
+            if (ownAlpha) sprite.AlphaData[i] = row[x * 4 + 3];
+        }
+    }
+    alphaFilled = ownAlpha;
+    return true;
+}
+
+// Opacity from a separate image: its palette index when 8-bit, else its first byte per pixel.
+bool FillFromAlphaImage(SDL_Surface& alpha, TSprite& sprite) {
+    if (alpha.w != sprite.Width || alpha.h != sprite.Height) return false;
+    if (SDL_MUSTLOCK(&alpha) && SDL_LockSurface(&alpha) != 0) return false;
+    const int bpp = alpha.format->BytesPerPixel;
+    for (int y = 0; y < sprite.Height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(alpha.pixels) + y * alpha.pitch;
+        for (int x = 0; x < sprite.Width; ++x) {
+            sprite.AlphaData[static_cast<size_t>(y) * sprite.Width + x] = row[x * bpp];
+        }
+    }
+    if (SDL_MUSTLOCK(&alpha)) SDL_UnlockSurface(&alpha);
+    return true;
+}
+
+bool IsRefusedName(std::string_view name) {
+    return name.empty() || name == "nil" || name == ".jpg";
+}
+
+bool LoadPixels(std::string_view ColorFilename, std::string_view AlphaFilename, TSprite& Sprite);
+
+// A missing ".png" falls back to the JPEG pair: name + ".jpg" and name + "_a.jpg".
+bool LoadJpegFallback(std::string_view ColorFilename, TSprite& Sprite) {
+    const std::string base(ColorFilename.substr(0, ColorFilename.find('.')));
+    return LoadPixels(base + ".jpg", base + "_a.jpg", Sprite);
+}
+
+bool LoadPixels(std::string_view ColorFilename, std::string_view AlphaFilename, TSprite& Sprite) {
+    if (IsRefusedName(ColorFilename)) {
+        Log.LogError("error loading image:" + std::string(ColorFilename), "LoadSprite");
+        return false;
+    }
+    const std::string ext = UpperExtension(ColorFilename);
+    std::unique_lock lock(graphicsCS());
+    const std::string colourPath = Resolver()(ColorFilename);
+    if (ext == "PNG" && colourPath.empty()) {
+        lock.unlock();
+        return LoadJpegFallback(ColorFilename, Sprite);
+    }
+    SurfacePtr colour = Decode(colourPath);
+    SurfacePtr alpha;
+    std::string alphaPath;
+    if (!AlphaFilename.empty()) {
+        alphaPath = Resolver()(AlphaFilename);
+        alpha = Decode(alphaPath);
+    }
+    lock.unlock();
+    if (!colour) {
+        Log.LogError("error loading image:" + std::string(ColorFilename), "LoadSprite");
+        return false;
+    }
+
+    Sprite.NoAlphaMode = AlphaFilename.empty();
+    Sprite.m_Name = std::string(ColorFilename);
+    ReserveSprite(colour->w, colour->h, Sprite);
+    bool alphaFilled = false;
+    if (!FillFromColour(*colour, Sprite, alphaFilled)) {
+        Log.LogError("error loading image:" + std::string(ColorFilename), "LoadSprite");
+        return false;
+    }
+    if (alphaFilled) return true;
+    if (!AlphaFilename.empty()) {
+        if (alpha && FillFromAlphaImage(*alpha, Sprite)) return true;
+        // A missing or mismatched alpha image must not read past its pixels: opaque instead.
+        Log.LogWarning(
+            "alpha image missing or of another size, drawn opaque:" + std::string(AlphaFilename),
+            "LoadSprite");
+        std::fill(Sprite.AlphaData.begin(), Sprite.AlphaData.end(), uint8_t{255});
+        return true;
+    }
+    const bool transparentSquare = Sprite.Width == 1024 && Sprite.Height == 1024;
+    std::fill(Sprite.AlphaData.begin(), Sprite.AlphaData.end(),
+              transparentSquare ? uint8_t{0} : uint8_t{255});
+    return true;
+}
+
+}  // namespace
+
+void SetSpriteFileResolver(TDataNameResolver resolver) {
+    std::lock_guard lock(graphicsCS());
+    Resolver() = resolver ? std::move(resolver) : TDataNameResolver(DefaultResolve);
+}
+
+bool LoadSpriteWithoutRefreshing(std::string_view ColorFilename, std::string_view AlphaFilename,
+                                 TSprite& Sprite) {
+    try {
+        return LoadPixels(ColorFilename, AlphaFilename, Sprite);
+    } catch (const std::exception& error) {
+        if (IsThreadSafeGfxRunning()) return false;
+        Log.LogError(std::string("Error Loading Sprite without refreshing:") + error.what() +
+                         ",Reinitializing renderer in SOFTWARE",
+                     "LoadSpriteWithoutRefreshing");
+        RestoreRenderer();
+        return false;
+    }
+}
+
+bool LoadSprite(std::string_view ColorFilename, std::string_view AlphaFilename, TSprite& Sprite) {
+    try {
+        if (LoadPixels(ColorFilename, AlphaFilename, Sprite)) RefreshSpriteData(Sprite);
+        return true;
+    } catch (const std::exception& error) {
+        if (IsThreadSafeGfxRunning()) return false;
+        Log.LogError(std::string("Error Loading Sprite:") + error.what() +
+                         ",Reinitializing renderer in SOFTWARE",
+                     "LoadSprite");
+        RestoreRenderer();
+        return false;
+    }
+}
+
+bool LoadSpritePNGorJPGWithAlpha(std::string_view PNGFilename, TSprite& Sprite) {
+    return LoadSprite(PNGFilename, {}, Sprite);
+}

@@ -1,0 +1,137 @@
+// Screen switching and the per-frame dispatch to the current screen.
+
+#include "shell/screens/screens.h"
+
+#include <charconv>
+#include <map>
+#include <utility>
+
+#include "platform/render/drawing.h"
+#include "platform/render/renderer.h"
+#include "shell/base/clock.h"
+#include "shell/base/log.h"
+#include "shell/screens/loading_screen.h"
+#include "shell/screens/startup_loading.h"
+
+int currentScreen = SCREEN_LOADING;
+
+namespace {
+
+struct TScreenModule {
+    std::map<int, TScreenHandlers> handlers;
+    std::function<void(bool)> setGameRunning;
+    std::function<void()> resetInput;
+};
+
+TScreenModule& S() {
+    static TScreenModule module;
+    return module;
+}
+
+std::string Number(int64_t value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+const TScreenHandlers* HandlersOf(int screen) {
+    auto it = S().handlers.find(screen);
+    return it == S().handlers.end() ? nullptr : &it->second;
+}
+
+bool RunLaunchHandler(int screen) {
+    const TScreenHandlers* handlers = HandlersOf(screen);
+    if (handlers == nullptr || !handlers->launch) return false;
+    handlers->launch();
+    return true;
+}
+
+// What every persistent screen does once it is set up: it becomes current and fades in.
+void CommonTail(int screen) {
+    currentScreen = screen;
+    if (S().resetInput) S().resetInput();
+    ResetFrameRate();
+    fadingInCoef = 1;
+    Log.LogStatus("Screen launched", "launchScreen");
+}
+
+void ClearOneFrame() {
+    BeginRendering();
+    ClearScreen(0, 0, 0);
+    EndRendering();
+}
+
+void LaunchGameStart() {
+    FreeSplashLogos();
+    ClearOneFrame();
+    Log.LogStatus("VRAM USED:" + Number(getVRAMUsage() / 1048576) + " MB", "InitGame");
+    // The profile list and the developer starts belong to the game; without them, the title.
+    if (!RunLaunchHandler(SCREEN_GAMESTART)) launchScreen(SCREEN_TITLE);
+}
+
+}  // namespace
+
+void launchScreen(int screen) {
+    Log.LogStatus("Launch screen " + Number(screen), "launchScreen");
+    switch (screen) {
+        case SCREEN_LOADING:
+            LaunchStartupLoadingThread(SCREEN_GAMESTART);
+            return;
+        case SCREEN_GAMESTART:
+            LaunchGameStart();
+            return;
+        case SCREEN_ENDGAME:
+            if (S().setGameRunning) S().setGameRunning(false);
+            RunLaunchHandler(screen);
+            CommonTail(screen);
+            return;
+        case SCREEN_GAME:
+        case SCREEN_CUTSCENE:
+        case SCREEN_TITLE:
+            RunLaunchHandler(screen);
+            CommonTail(screen);
+            return;
+        case SCREEN_GAME_LOADED:
+            RunLaunchHandler(screen);
+            CommonTail(SCREEN_GAME);
+            return;
+        default:
+            RunLaunchHandler(screen);
+            return;
+    }
+}
+
+void SetScreenHandlers(int screen, TScreenHandlers handlers) {
+    S().handlers[screen] = std::move(handlers);
+}
+
+void ManageCurrentScreen() {
+    if (currentScreen == SCREEN_LOADING) {
+        ManageGameLoadingFrame();
+        return;
+    }
+    const TScreenHandlers* handlers = HandlersOf(currentScreen);
+    if (handlers != nullptr && handlers->manage) handlers->manage();
+}
+
+void RenderCurrentScreen() {
+    if (currentScreen == SCREEN_LOADING) {
+        RenderGameLoadingFrame();
+        return;
+    }
+    const TScreenHandlers* handlers = HandlersOf(currentScreen);
+    if (handlers != nullptr && handlers->render) {
+        handlers->render();
+        return;
+    }
+    // Until the menus exist the title is a plain dark screen.
+    if (currentScreen == SCREEN_TITLE) ClearScreen(0.05f, 0.05f, 0.12f);
+}
+
+void SetGameRunningFlag(std::function<void(bool)> setter) {
+    S().setGameRunning = std::move(setter);
+}
+
+void SetScreenInputReset(std::function<void()> reset) {
+    S().resetInput = std::move(reset);
+}
