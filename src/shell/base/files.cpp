@@ -180,12 +180,17 @@ void SetFileSourceResolver(TFileSourceResolver vResolver) {
     g_Resolver = std::move(vResolver);
 }
 
-bool FileCopy(const std::string& sourceFile, const std::string& destFile) {
-    std::string source;
+std::string ResolveFileSource(const std::string& name) {
+    TFileSourceResolver resolver;
     {
         std::lock_guard lock(g_ResolverLock);
-        source = g_Resolver ? g_Resolver(sourceFile) : ToNativePath(sourceFile);
+        resolver = g_Resolver;
     }
+    return resolver ? resolver(name) : ToNativePath(name);
+}
+
+bool FileCopy(const std::string& sourceFile, const std::string& destFile) {
+    std::string source = ResolveFileSource(sourceFile);
     try {
         TFileHandle in;
         int64_t size = 0;

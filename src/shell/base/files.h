@@ -69,6 +69,8 @@ void SplitString(char delimiter, std::string_view text, std::vector<std::string>
 // until then names are used as they are). Returns "" when nothing of that name exists.
 using TFileSourceResolver = std::function<std::string(const std::string& name)>;
 void SetFileSourceResolver(TFileSourceResolver vResolver);
+// The readable file for a content name through the installed resolver ("" when none).
+std::string ResolveFileSource(const std::string& name);
 
 // Copies the content named `sourceFile` whole into a newly created `destFile`.
 bool FileCopy(const std::string& sourceFile, const std::string& destFile);

@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "shell/base/settings.h"
+
 TLogger Log;
 
 namespace {
@@ -21,7 +23,18 @@ std::string LocalTimeText() {
 
 }  // namespace
 
-TLogger::~TLogger() { Close(); }
+TLogger::~TLogger() {
+    Close();
+}
+
+std::filesystem::path TLogger::DefaultFileName() {
+    std::string folder = UserDataFolder();
+    if (!folder.empty()) return std::filesystem::path(folder) / "lumora.log";
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "lumora.log";
+    return executable.parent_path() / "lumora.log";
+}
 
 void TLogger::Create(const std::filesystem::path& vFileName) {
     std::lock_guard lock(m_Lock);
@@ -80,6 +93,7 @@ void TLogger::ProcessLine(const std::string& line) {
         m_Excerpt.TopLine[m_Excerpt.TopLineCount++] = line;
         return;
     }
-    for (int i = 1; i < BOTTOM_LINES; ++i) m_Excerpt.BottomLine[i - 1] = std::move(m_Excerpt.BottomLine[i]);
+    for (int i = 1; i < BOTTOM_LINES; ++i)
+        m_Excerpt.BottomLine[i - 1] = std::move(m_Excerpt.BottomLine[i]);
     m_Excerpt.BottomLine[BOTTOM_LINES - 1] = line;
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 
 class TLogger {
-public:
+  public:
     static constexpr int TOP_LINES = 30;
     static constexpr int BOTTOM_LINES = 12;
 
@@ -22,6 +22,9 @@ public:
     // Opens (truncating) the log file. Until this is called lines reach only the excerpt;
     // a failure is swallowed and later writes go nowhere.
     void Create(const std::filesystem::path& vFileName);
+    // The per-user data folder's "lumora.log" (Orvane/Lumora/ under $XDG_DATA_HOME), or the
+    // executable's folder when there is none.
+    static std::filesystem::path DefaultFileName();
     // Closes the file; further lines reach only the excerpt.
     void Close();
 
@@ -40,7 +43,7 @@ public:
     Excerpt GetExcerpt() const;
     std::filesystem::path FileName() const;
 
-private:
+  private:
     void Write(std::string_view prefix, std::string_view message, bool writeToFile);
     void ProcessLine(const std::string& line);
 

@@ -8,8 +8,12 @@
 
 namespace lumora {
 
-inline int64_t Round(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
+inline int64_t Round(double value) {
+    return static_cast<int64_t>(std::nearbyint(value));
+}
 
-inline int64_t Trunc(double value) { return static_cast<int64_t>(std::trunc(value)); }
+inline int64_t Trunc(double value) {
+    return static_cast<int64_t>(std::trunc(value));
+}
 
 }  // namespace lumora

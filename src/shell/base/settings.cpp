@@ -1,0 +1,231 @@
+#include "shell/base/settings.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "shell/base/ini.h"
+#include "shell/base/log.h"
+#include "shell/base/rounding.h"
+#include "shell/base/text.h"
+
+namespace fs = std::filesystem;
+
+std::string StorageFolder;
+std::string SupportEmail;
+std::string _GameForumURL;
+std::string _StrategyGuideURL;
+std::string ContentKey;
+
+bool GameFullScreen;
+std::string GameDriver;
+int SW, SH;
+int m_WindowXPosRestore, m_WindowYPosRestore;
+float _Gamma;
+bool GameForce16BitMode;
+std::string GameSoundDriver;
+std::string GameStartProfile;
+float MusicVolume, SampleVolume, StreamVolume;
+bool _currentShowBands;
+bool useHardwareAcceleratedCursor;
+
+namespace {
+
+constexpr const char* PROPERTIES = "Settings";
+constexpr const char* SETUP = "Setup";
+constexpr const char* SETTINGS_FILE = "GameSettings.ini";
+constexpr const char* DEFAULT_FORUM_URL = "https://forum.orvane.example/lumora";
+constexpr const char* DEFAULT_GUIDE_URL = "https://www.orvane.example/";
+constexpr const char* DEFAULT_CONTENT_KEY = "7";
+
+TSettingsHooks g_Hooks;
+
+const bool g_Initialised = [] {
+    ResetSettings();
+    return true;
+}();
+
+std::string ToNativeSeparators(std::string text) {
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    return text;
+}
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+void MakeFolder(const std::string& folder) {
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+}
+
+// Centres a window of SW x SH on the primary screen (integer part of the halves' difference).
+void CentredWindowPosition(int& x, int& y) {
+    int width = 1024;
+    int height = 768;
+    if (g_Hooks.PrimaryScreenSize) g_Hooks.PrimaryScreenSize(width, height);
+    x = static_cast<int>(lumora::Trunc(width / 2.0 - SW / 2.0));
+    y = static_cast<int>(lumora::Trunc(height / 2.0 - SH / 2.0));
+}
+
+int Percent(float volume) {
+    return static_cast<int>(lumora::Round(volume * 100.0));
+}
+
+}  // namespace
+
+void SetSettingsHooks(TSettingsHooks vHooks) {
+    g_Hooks = std::move(vHooks);
+}
+
+void ResetSettings() {
+    StorageFolder.clear();
+    SupportEmail.clear();
+    _GameForumURL.clear();
+    _StrategyGuideURL.clear();
+    ContentKey = DEFAULT_CONTENT_KEY;
+    GameFullScreen = true;
+    GameDriver = "DIRECT3D";
+    SW = 1024;
+    SH = 768;
+    m_WindowXPosRestore = m_WindowYPosRestore = 0;
+    _Gamma = 1.0f;
+    GameForce16BitMode = false;
+    GameSoundDriver.clear();
+    GameStartProfile.clear();
+    MusicVolume = 0.6f;
+    SampleVolume = 0.5f;
+    StreamVolume = 1.0f;
+    _currentShowBands = true;
+    useHardwareAcceleratedCursor = false;
+}
+
+std::string UserDataFolder() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        return {};
+    }
+    std::string folder = WithSlash(base) + "Orvane/";
+    MakeFolder(folder);
+    folder += "Lumora/";
+    MakeFolder(folder);
+    return folder;
+}
+
+void GetStorageFolder(const std::string& vApplicationDirectory) {
+    std::string application = WithSlash(vApplicationDirectory);
+    std::error_code error;
+    std::string configured = "local";
+    if (fs::exists(application + "properties.ini", error)) {
+        TIniFile properties(application + "properties.ini");
+        configured = properties.ReadString(PROPERTIES, "StorageFolder", "local");
+        SupportEmail = properties.ReadString(PROPERTIES, "SupportEmail", "");
+        _GameForumURL = properties.ReadString(PROPERTIES, "GameForumURL", DEFAULT_FORUM_URL);
+        _StrategyGuideURL =
+            properties.ReadString(PROPERTIES, "StrategyGuideURL", DEFAULT_GUIDE_URL);
+        std::string key = properties.ReadString(PROPERTIES, "ContentKey", DEFAULT_CONTENT_KEY);
+        ContentKey = key.empty() ? DEFAULT_CONTENT_KEY : key;
+    }
+    std::string folder = WithSlash(ToNativeSeparators(configured));
+    if (folder == "local/") {
+        std::string user = UserDataFolder();
+        if (!user.empty()) {
+            folder = user;
+            MakeFolder(folder + "profile");
+        }
+    }
+    if (folder.front() != '/') folder = application + folder;
+    StorageFolder = folder;
+    Log.LogStatus("Using storage folder:" + StorageFolder, "GetStorageFolder");
+    MakeFolder(StorageFolder);
+}
+
+void ReadGameOptions(const TIniFile& ini) {
+    GameFullScreen = ini.ReadBool(SETUP, "Fullscreen", true);
+    GameDriver =
+        lumora::UpperCase1252(lumora::Trim(ini.ReadString(SETUP, "RenderingDriver", "DIRECT3D")));
+    std::string resolution =
+        lumora::UpperCase1252(lumora::Trim(ini.ReadString(SETUP, "Resolution", "1024X768")));
+    if (resolution == "800X600") {
+        SW = 800, SH = 600;
+    } else if (resolution == "640X480") {
+        SW = 640, SH = 480;
+    } else if (resolution == "320X240") {
+        SW = 320, SH = 240;
+    } else {
+        SW = 1024, SH = 768;
+    }
+    int centredX = 0;
+    int centredY = 0;
+    CentredWindowPosition(centredX, centredY);
+    m_WindowXPosRestore = static_cast<int>(ini.ReadInteger(SETUP, "WindowX", centredX));
+    m_WindowYPosRestore = static_cast<int>(ini.ReadInteger(SETUP, "WindowY", centredY));
+    _Gamma = static_cast<float>(ini.ReadFloat(SETUP, "Gamma", 1.0));
+    GameForce16BitMode = ini.ReadBool(SETUP, "Force16BitMode", false);
+    GameSoundDriver = ini.ReadString(SETUP, "SoundDriver", "autodetect");
+    GameStartProfile = ini.ReadString(SETUP, "StartProfile", "");
+    MusicVolume = static_cast<float>(ini.ReadInteger(SETUP, "MusicVolume", 60)) / 100.0f;
+    SampleVolume = static_cast<float>(ini.ReadInteger(SETUP, "SampleVolume", 50)) / 100.0f;
+    StreamVolume = static_cast<float>(ini.ReadInteger(SETUP, "StreamVolume", 100)) / 100.0f;
+    _currentShowBands = ini.ReadBool(SETUP, "AspectRatio", true);
+    useHardwareAcceleratedCursor = ini.ReadBool(SETUP, "HardwareCursor", false);
+}
+
+void LoadGameOptions() {
+    TIniFile ini(StorageFolder + SETTINGS_FILE);
+    ReadGameOptions(ini);
+    if (g_Hooks.ApplyVolumes) g_Hooks.ApplyVolumes(MusicVolume, SampleVolume, StreamVolume);
+    if (g_Hooks.ApplyStretchMode) g_Hooks.ApplyStretchMode(_currentShowBands);
+}
+
+void WriteGameOptions(TIniFile& ini) {
+    if (g_Hooks.WindowPosition) g_Hooks.WindowPosition(m_WindowXPosRestore, m_WindowYPosRestore);
+    if (g_Hooks.CurrentVolumes) g_Hooks.CurrentVolumes(MusicVolume, SampleVolume, StreamVolume);
+    if (g_Hooks.CurrentGamma) _Gamma = g_Hooks.CurrentGamma();
+    if (g_Hooks.CurrentStretchMode) _currentShowBands = g_Hooks.CurrentStretchMode();
+    if (g_Hooks.CurrentProfileName) GameStartProfile = g_Hooks.CurrentProfileName();
+    ini.WriteBool(SETUP, "Fullscreen", GameFullScreen);
+    ini.WriteString(SETUP, "RenderingDriver", GameDriver);
+    ini.WriteString(SETUP, "Resolution", std::to_string(SW) + "X" + std::to_string(SH));
+    ini.WriteInteger(SETUP, "WindowX", m_WindowXPosRestore);
+    ini.WriteInteger(SETUP, "WindowY", m_WindowYPosRestore);
+    ini.WriteFloat(SETUP, "Gamma", _Gamma);
+    ini.WriteString(SETUP, "SoundDriver", GameSoundDriver);
+    ini.WriteString(SETUP, "StartProfile", GameStartProfile);
+    ini.WriteInteger(SETUP, "MusicVolume", Percent(MusicVolume));
+    ini.WriteInteger(SETUP, "SampleVolume", Percent(SampleVolume));
+    ini.WriteInteger(SETUP, "StreamVolume", Percent(StreamVolume));
+    ini.WriteBool(SETUP, "AspectRatio", _currentShowBands);
+    ini.WriteBool(SETUP, "HardwareCursor", useHardwareAcceleratedCursor);
+}
+
+void SaveGameOptions() {
+    Log.LogStatus("Saving game options", "SaveGameOptions");
+    try {
+        TIniFile ini;
+        WriteGameOptions(ini);
+        // A failed write is logged by the INI writer; shut-down goes on.
+        ini.SaveAs(StorageFolder + SETTINGS_FILE);
+    } catch (const std::exception& error) {
+        Log.LogError(std::string(error.what()) + ",error code:" + std::to_string(errno),
+                     "SaveGameOptions");
+    }
+}
+
+std::string NormaliseDriver(const std::string& driver) {
+    std::string upper = lumora::UpperCase1252(lumora::Trim(driver));
+    if (upper == "SOFTWARE" || upper == "OPENGL" || upper == "DIRECT3D7" || upper == "DIRECT3D") {
+        return upper;
+    }
+    return "DIRECT3D";
+}

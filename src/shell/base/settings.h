@@ -1,0 +1,66 @@
+#pragma once
+// The two settings files and the storage folder. properties.ini, beside the program, says where
+// per-user data lives and carries the web addresses and the archive's content key; it is only
+// read. GameSettings.ini, in the storage folder, holds the display and sound preferences: read
+// once at start-up, written once at a normal exit. The values live in the globals below; the
+// parts that apply them (sound, renderer, window, profiles) are reached through hooks, so this
+// file depends on nothing above the base layer.
+
+#include <functional>
+#include <string>
+
+class TIniFile;
+
+// properties.ini, section "Settings".
+extern std::string StorageFolder;  // absolute, always ending in "/"
+extern std::string SupportEmail;
+extern std::string _GameForumURL;
+extern std::string _StrategyGuideURL;
+extern std::string ContentKey;  // the data archive's key
+
+// GameSettings.ini, section "Setup".
+extern bool GameFullScreen;
+extern std::string GameDriver;
+extern int SW, SH;
+extern int m_WindowXPosRestore, m_WindowYPosRestore;
+extern float _Gamma;
+extern bool GameForce16BitMode;
+extern std::string GameSoundDriver;
+extern std::string GameStartProfile;
+extern float MusicVolume, SampleVolume, StreamVolume;
+extern bool _currentShowBands;
+extern bool useHardwareAcceleratedCursor;
+
+// What the settings read from and write to the running program. Unset hooks are skipped.
+struct TSettingsHooks {
+    std::function<void(float music, float sample, float stream)> ApplyVolumes;
+    std::function<void(float& music, float& sample, float& stream)> CurrentVolumes;
+    std::function<void(bool bands)> ApplyStretchMode;
+    std::function<bool()> CurrentStretchMode;
+    std::function<float()> CurrentGamma;
+    std::function<bool(int& x, int& y)> WindowPosition;
+    std::function<bool(int& width, int& height)> PrimaryScreenSize;
+    // "" when there is no current profile or the tutorial is being played.
+    std::function<std::string()> CurrentProfileName;
+};
+void SetSettingsHooks(TSettingsHooks vHooks);
+
+// Every setting back to its default (tests, and the state before the files are read).
+void ResetSettings();
+
+// Reads properties.ini from `vApplicationDirectory`, resolves and creates the storage folder
+// ("local" is $XDG_DATA_HOME/Orvane/Lumora/ with its "profile" folder) and logs it.
+void GetStorageFolder(const std::string& vApplicationDirectory);
+// The per-user folder Orvane/Lumora/ (created), or "" when it cannot be determined.
+std::string UserDataFolder();
+
+// Reads GameSettings.ini from StorageFolder and applies it.
+void LoadGameOptions();
+void ReadGameOptions(const TIniFile& ini);
+// Writes GameSettings.ini into StorageFolder; failures are logged.
+void SaveGameOptions();
+void WriteGameOptions(TIniFile& ini);
+
+// The driver word as the start-up keeps it: one of "SOFTWARE", "OPENGL", "DIRECT3D7",
+// "DIRECT3D"; anything else becomes "DIRECT3D".
+std::string NormaliseDriver(const std::string& driver);
