@@ -1,7 +1,38 @@
-#include "tools/commands.h"
+// lumora-tool content: builds the sample game's data folder from the sources in content/.
 
-// Not built yet: the command exists so that --help lists the family.
+#include <iostream>
+
+#include "tools/commands.h"
+#include "tools/content/content_build.h"
+
+namespace {
+
+void RunBuild(const content::BuildOptions& options) {
+    content::BuildReport report = content::BuildContent(options);
+    for (const auto& error : report.errors) std::cerr << "content: " << error << '\n';
+    if (!report.errors.empty())
+        throw CLI::RuntimeError(
+            "lumora-tool content build: " + std::to_string(report.errors.size()) + " error(s)", 1);
+    std::cout << "content: " << report.made << " data files made in " << options.outputDir.string()
+              << '\n';
+}
+
+}  // namespace
+
 void AddContentCommand(CLI::App& app) {
-    auto* command = app.add_subcommand("content", "sample content generation (not available yet)");
-    command->callback([] { throw CLI::RuntimeError("lumora-tool content: not available yet", 1); });
+    auto* command = app.add_subcommand("content", "build the sample game content");
+    command->require_subcommand(1);
+
+    auto options = std::make_shared<content::BuildOptions>();
+    auto* build = command->add_subcommand(
+        "build", "make every data name listed in SRC_DIR/manifest.json under OUT_DIR");
+    build->add_option("SRC_DIR", options->sourceDir, "the content sources (content/)")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    build->add_option("OUT_DIR", options->outputDir, "the application folder to fill")->required();
+    build->add_option("--font-dir", options->fontDir, "folder of the DejaVu fonts")
+        ->capture_default_str();
+    build->add_option("--font-licence", options->fontLicence, "the DejaVu licence file")
+        ->capture_default_str();
+    build->callback([options] { RunBuild(*options); });
 }

@@ -1,0 +1,128 @@
+// Builds the real sample content and checks it against what the engine loads: every name it
+// asks for at start-up exists, with the size and alpha it relies on.
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "temp_folder.h"
+#include "tools/content/content_build.h"
+#include "tools/content/data_name.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SampleContent : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        output_ = std::make_unique<TempFolder>();
+        report_ = content::BuildContent({fs::path(LUMORA_SOURCE_DIR) / "content", output_->Path()});
+    }
+    static void TearDownTestSuite() { output_.reset(); }
+
+    static fs::path File(const char* dataName) {
+        return output_->Path() / *content::DataNameToPath(dataName);
+    }
+
+    static std::unique_ptr<TempFolder> output_;
+    static content::BuildReport report_;
+};
+std::unique_ptr<TempFolder> SampleContent::output_;
+content::BuildReport SampleContent::report_;
+
+TEST_F(SampleContent, BuildsWithoutErrors) {
+    for (const auto& error : report_.errors) ADD_FAILURE() << error;
+    EXPECT_GT(report_.made, 0);
+}
+
+TEST_F(SampleContent, ProvidesThePicturesTheEngineLoadsAtTheirSizes) {
+    struct Expected {
+        const char* name;
+        int width, height;  // 0: any size
+        bool alpha;         // needs a see-through part
+    };
+    const Expected pictures[] = {
+        {"data\\Art\\Orvane.jpg", 1024, 768, false},
+        {"data\\Art\\Orvane_studios.jpg", 1024, 768, false},
+        {"data\\cursors\\loading.png", 0, 0, true},
+        {"data_i18n\\Art\\UI\\pause\\Paused_BG.png", 0, 0, false},
+        {"data\\black.jpg", 0, 0, false},
+        {"data\\white.jpg", 0, 0, false},
+        {"data\\line.png", 0, 0, false},
+        {"data\\photoFlash.png", 0, 0, true},
+        {"icon.png", 0, 0, false},
+        // The cursor table: the engine builds system cursors at exactly these sizes.
+        {"data\\cursors\\Pointer.png", 26, 35, true},
+        {"data\\cursors\\talk\\0.png", 64, 64, true},
+        {"data\\cursors\\talk\\3.png", 64, 64, true},
+        {"data\\cursors\\left\\0.png", 65, 27, true},
+        {"data\\cursors\\right\\0.png", 65, 27, true},
+        {"data\\cursors\\up\\0.png", 27, 65, true},
+        {"data\\cursors\\down\\0.png", 27, 65, true},
+        {"data\\cursors\\vignette\\0.png", 45, 45, true},
+        {"data\\cursors\\upright\\0.png", 51, 46, true},
+        {"data\\cursors\\downright\\0.png", 51, 46, true},
+        {"data\\cursors\\downleft\\0.png", 51, 46, true},
+        {"data\\cursors\\upleft\\0.png", 51, 46, true},
+        {"data\\cursors\\in\\0.png", 59, 29, true},
+        {"data\\cursors\\out\\0.png", 86, 25, true},
+        {"data\\cursors\\puzzle\\0.png", 32, 38, true},
+        {"data\\cursors\\hand\\0.png", 38, 41, true},
+        {"data_i18n\\cursors\\exitpainting\\0.png", 106, 44, true},
+        {"data_i18n\\Art\\Loading_Screens\\Loading_Farm.png", 0, 0, true},
+        {"data_i18n\\Art\\Loading_Screens\\Loading DeepForest.png", 0, 0, true},
+        {"data_i18n\\Art\\Loading_Screens\\Rooftop.png", 0, 0, true},
+    };
+    for (const auto& expected : pictures) {
+        SCOPED_TRACE(expected.name);
+        std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(
+            IMG_Load(File(expected.name).c_str()), SDL_FreeSurface);
+        ASSERT_TRUE(picture) << IMG_GetError();
+        if (expected.width != 0) {
+            EXPECT_EQ(picture->w, expected.width);
+            EXPECT_EQ(picture->h, expected.height);
+        }
+        // An opaque picture of exactly 1024 x 1024 would be loaded fully transparent.
+        EXPECT_FALSE(picture->w == 1024 && picture->h == 1024 && !picture->format->Amask);
+        if (expected.alpha) {
+            EXPECT_NE(picture->format->Amask, 0u);
+        }
+    }
+}
+
+TEST_F(SampleContent, LabelsAreUtf16WithTheTitle) {
+    std::string labels = ReadFile(File("data_i18n\\labels.txt"));
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels.substr(0, 2), "\xFF\xFE");
+    std::string title = "WINDOW_TITLE=";
+    std::string wide;
+    for (char c : title) wide += std::string{c, '\0'};
+    EXPECT_NE(labels.find(wide), std::string::npos);
+}
+
+TEST_F(SampleContent, FontsOpenUnderTheNamesTheEngineAsksFor) {
+    ASSERT_EQ(TTF_Init(), 0);
+    for (const char* name : {"data\\font\\KozGoPro-Heavy.ttf", "data\\font\\DejaVuSans.ttf"}) {
+        TTF_Font* font = TTF_OpenFont(File(name).c_str(), 12);
+        EXPECT_NE(font, nullptr) << name;
+        if (font) TTF_CloseFont(font);
+    }
+    TTF_Quit();
+    EXPECT_TRUE(fs::is_regular_file(File("data\\font\\FontSettings.ini")));
+    EXPECT_GT(fs::file_size(File("data\\font\\DejaVu-LICENSE.txt")), 0u);
+}
+
+TEST_F(SampleContent, HasTheWorldFilesANewGameReads) {
+    EXPECT_TRUE(fs::is_regular_file(File("data\\WorldDefinition.ini")));
+    // New games start at level 9; the hidden-object lists are read from level 0 up to the
+    // first missing file, so every level file before it must exist.
+    for (int level = 0; level <= 9; ++level) {
+        std::string name = "data\\levels\\level" + std::to_string(level) + ".ini";
+        EXPECT_TRUE(fs::is_regular_file(File(name.c_str()))) << name;
+    }
+}
+
+}  // namespace
