@@ -1,0 +1,72 @@
+#pragma once
+// Little-endian readers and writers over memory buffers for the screen-set file. The reader
+// checks every read against the bytes left and throws TFileFormatError instead of reading past
+// the end, so a damaged file can only ever be refused.
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "world/short_string.h"
+
+class TFileFormatError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class TByteReader {
+  public:
+    explicit TByteReader(std::span<const uint8_t> data) : m_Data(data) {}
+
+    std::size_t Position() const { return m_Position; }
+    std::size_t Remaining() const { return m_Data.size() - m_Position; }
+
+    uint8_t U8() { return Take(1)[0]; }
+    bool Bool() { return U8() != 0; }
+    uint16_t U16();
+    int32_t I32();
+    float F32();
+    void Bytes(std::span<uint8_t> out);
+    void Skip(std::size_t count) { Take(count); }
+    template <std::size_t N>
+    void Short(TShortString<N>& out) {
+        Bytes(out.raw);
+    }
+
+    // Reads a count and refuses it when it is negative, above `limit`, or when `count` records
+    // of at least `minRecordSize` bytes cannot fit in what is left.
+    int32_t Count(const char* what, int32_t limit, std::size_t minRecordSize);
+
+  private:
+    const uint8_t* Take(std::size_t count);
+
+    std::span<const uint8_t> m_Data;
+    std::size_t m_Position = 0;
+};
+
+class TByteWriter {
+  public:
+    std::vector<uint8_t>& Buffer() { return m_Buffer; }
+    std::size_t Position() const { return m_Buffer.size(); }
+    void Reserve(std::size_t bytes) { m_Buffer.reserve(bytes); }
+
+    void U8(uint8_t value) { m_Buffer.push_back(value); }
+    void Bool(bool value) { U8(value ? 1 : 0); }
+    void U16(uint16_t value);
+    void I32(int32_t value);
+    void F32(float value);
+    void Bytes(std::span<const uint8_t> bytes) {
+        m_Buffer.insert(m_Buffer.end(), bytes.begin(), bytes.end());
+    }
+    template <std::size_t N>
+    void Short(const TShortString<N>& value) {
+        Bytes(value.raw);
+    }
+    void PatchI32(std::size_t offset, int32_t value);
+
+  private:
+    std::vector<uint8_t> m_Buffer;
+};
