@@ -235,6 +235,10 @@ class TScriptEngine {
     bool RunProcedure(int index, std::span<const TScriptValue> args,
                       TScriptValue* result = nullptr);
 
+    // Kinds of the parameters of procedure `index` of the current program (None for kinds a
+    // host cannot pass: records, arrays, var parameters); empty when there is no such procedure.
+    std::vector<TScriptValueKind> ProcedureParams(int index) const;
+
     // --- Loading and running with a program handle (to keep programs loaded) -----------------
 
     // Verifies bytecode like LoadData and returns an immutable program, or nullptr with a reason.

@@ -1,0 +1,193 @@
+#pragma once
+// The compiled form of a script: a table of functions, each a vector of three-operand register
+// instructions over its frame slots, with constants, type descriptors for default values and
+// the names of the host functions it calls (resolved to indices when loaded). Operand kinds
+// are fixed per opcode so that a loaded blob can be verified before it runs.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumora::script {
+
+// Operand kinds, used by the verifier. R: frame slot; G: global; K: constant; J: jump target;
+// F: function; H: host import; B: builtin; D: type descriptor; I: any integer; N: unused.
+enum TOpnd : uint8_t { OP_N, OP_R, OP_G, OP_K, OP_J, OP_F, OP_H, OP_B, OP_D, OP_I };
+
+// X(name, a, b, c)
+#define LUMORA_SCRIPT_OPS(X)                                                                                   \
+    X(NOP, N, N, N)                                                                                            \
+    X(MOV, R, R, N) X(LDI, R, I, N) X(LDK, R, K, N) X(LDNIL, R, N, N) X(DEF, R, D, N) X(                       \
+        GETG, R, G, N) X(SETG, G, R, N) X(MKREF, R, R, N) X(MKREFG, R, G, N) X(DEREF, R, R, N)                 \
+        X(STREF, R, R, N) X(REFIDX, R, R, R) X(REFFLD, R, R, I) X(GETIDX, R, R, R) X(                          \
+            GETFLD, R, R, I) X(SETIDX, R, R, R) X(SETFLD, R, I, R) X(ADD, R, R, R) X(SUB, R, R, R)             \
+            X(MUL, R, R, R) X(DIV, R, R, R) X(MOD, R, R, R) X(NEG, R, R, N) X(ADDK, R, R, I) X(                \
+                ADDL, R, R, R) X(SUBL, R, R, R) X(MULL, R, R, R) X(DIVL, R, R, R) X(MODL, R, R, R)             \
+                X(NEGL, R, R, N) X(AND, R, R, R) X(OR, R, R, R) X(XOR, R, R, R) X(NOT, R, R, N) X(             \
+                    SHL, R, R, R) X(SHR, R, R, R)                                                              \
+                    X(SHLL, R, R, R) X(SHRL, R, R, R) X(BNOT, R, R, N) X(NARROW, R, I, N) X(                   \
+                        INC64, R, I, N) X(EQ, R, R, R)                                                         \
+                        X(NE, R, R, R) X(LT, R, R, R) X(LE, R, R, R) X(GT, R, R, R) X(GE, R, R, R) X(          \
+                            ADDR,                                                                              \
+                            R, R,                                                                              \
+                            R) X(SUBR, R, R, R)                                                                \
+                            X(MULR, R, R, R) X(DIVR, R, R, R) X(NEGR, R, R, N) X(I2R, R, R, N) X(              \
+                                R2S,                                                                           \
+                                R, R,                                                                          \
+                                N) X(EQR, R, R, R)                                                             \
+                                X(NER, R, R,                                                                   \
+                                  R) X(LTR, R, R,                                                              \
+                                       R) X(LER, R, R, R)                                                      \
+                                    X(GTR, R, R,                                                               \
+                                      R) X(GER, R, R,                                                          \
+                                           R) X(CAT, R, R, R)                                                  \
+                                        X(CH2S, R, R, N) X(EQS, R, R, R) X(NES, R, R, R) X(                    \
+                                            LTS, R,                                                            \
+                                            R, R) X(LES, R, R, R)                                              \
+                                            X(GTS, R, R,                                                       \
+                                              R) X(GES, R, R,                                                  \
+                                                   R) X(SLEN, R, R, N)                                         \
+                                                X(SGETCH, R, R, R) X(SSETCH, R, R, R) X(SNEW, R, N, N) X(      \
+                                                    SINCL,                                                     \
+                                                    R, R,                                                      \
+                                                    N) X(SINCLR, R, R, R)                                      \
+                                                    X(SUNION, R, R, R) X(SDIFF, R, R, R) X(SINTER, R, R, R) X( \
+                                                        SIN,                                                   \
+                                                        R, R,                                                  \
+                                                        R) X(SEQ, R, R, R)                                     \
+                                                        X(SNE, R, R,                                           \
+                                                          R) X(SLE, R, R,                                      \
+                                                               R) X(SGE, R, R, R)                              \
+                                                            X(ALEN, R, R, N) X(ACONS, R, R, I) X(              \
+                                                                TOVAR,                                         \
+                                                                R, R,                                          \
+                                                                I) X(FROMVAR, R, R, I)                         \
+                                                                X(VBIN, R, R, I) X(VNEG, R, R, N) X(           \
+                                                                    VNOT,                                      \
+                                                                    R, R,                                      \
+                                                                    N) X(JMP, J, N, N)                         \
+                                                                    X(JT, R, J, N) X(JF, R, J, N) X(           \
+                                                                        JLT,                                   \
+                                                                        R, R,                                  \
+                                                                        J) X(JLE, R, R, J)                     \
+                                                                        X(JGT, R, R,                           \
+                                                                          J) X(JGE, R, R,                      \
+                                                                               J) X(JEQ, R, R, J)              \
+                                                                            X(JNE, R, R,                       \
+                                                                              J) X(CALL, R, F,                 \
+                                                                                   N) X(CALLH, R, H, I)        \
+                                                                                X(CALLB, R, B, I) X(           \
+                                                                                    CALLP,                     \
+                                                                                    R,                         \
+                                                                                    R,                         \
+                                                                                    I) X(RET, N, N, N)         \
+                                                                                    X(TRY, J, I,               \
+                                                                                      N) X(POPTRY,             \
+                                                                                           N,                  \
+                                                                                           N,                  \
+                                                                                           N)                  \
+                                                                                        X(RERAISE,             \
+                                                                                          N, N,                \
+                                                                                          N) X(ENDEXC,         \
+                                                                                               N,              \
+                                                                                               N,              \
+                                                                                               N)              \
+                                                                                            X(RAISE,           \
+                                                                                              R,               \
+                                                                                              R,               \
+                                                                                              N) X(PROCADDR,   \
+                                                                                                   R,          \
+                                                                                                   F,          \
+                                                                                                   N)          \
+                                                                                                X(CHKRANGE,    \
+                                                                                                  R,           \
+                                                                                                  I,           \
+                                                                                                  I)
+
+enum TOp : uint16_t {
+#define LUMORA_OP_ENUM(name, a, b, c) OP_##name,
+    LUMORA_SCRIPT_OPS(LUMORA_OP_ENUM)
+#undef LUMORA_OP_ENUM
+        OP_COUNT
+};
+
+struct TIns {
+    uint16_t op = OP_NOP;
+    int32_t a = 0, b = 0, c = 0;
+};
+
+// Narrowing targets of OP_NARROW and kinds of OP_FROMVAR.
+enum TNarrow : int32_t { NR_S8, NR_U8, NR_S16, NR_U16, NR_S32, NR_U32, NR_BOOL };
+enum TVarTarget : int32_t { VT_INT, VT_REAL, VT_STR, VT_BOOL, VT_SINGLE };
+// Operators of OP_VBIN (operands in slots b and b+1).
+enum TVarOp : int32_t {
+    VO_ADD,
+    VO_SUB,
+    VO_MUL,
+    VO_DIV,
+    VO_IDIV,
+    VO_MOD,
+    VO_AND,
+    VO_OR,
+    VO_XOR,
+    VO_EQ,
+    VO_NE,
+    VO_LT,
+    VO_LE,
+    VO_GT,
+    VO_GE,
+    VO_SHL,
+    VO_SHR
+};
+
+// Default-value descriptors: how a fresh variable of a type looks.
+enum TDescKind : uint8_t { D_INT, D_REAL, D_STR, D_SARR, D_REC, D_DARR, D_SET, D_VARIANT };
+struct TTypeDesc {
+    uint8_t kind = D_INT;
+    int32_t count = 0;            // D_SARR element count
+    int32_t elem = -1;            // D_SARR/D_DARR element descriptor
+    std::vector<int32_t> fields;  // D_REC field descriptors
+};
+
+struct TConst {
+    uint8_t kind = 0;  // 0 integer, 1 real, 2 string
+    int64_t i = 0;
+    double d = 0.0;
+    std::string s;
+};
+
+// Kinds of a procedure's parameters, so that RunProcedure can convert host arguments.
+enum TParamKind : uint8_t { PK_INT, PK_REAL, PK_STR, PK_BOOL, PK_OTHER, PK_CHAR, PK_SINGLE };
+
+struct TFunc {
+    std::string name;  // upper case; "" for the main body
+    bool exported = false;
+    bool hasResult = false;
+    uint8_t resultKind = PK_OTHER;
+    std::vector<uint8_t> params;  // TParamKind, | 0x80 for var parameters
+    int32_t frameSize = 1;
+    std::vector<std::pair<int32_t, int32_t>> inits;  // (slot, descriptor) set at entry
+    std::vector<TIns> code;
+    std::vector<int32_t> pos;  // source position of each instruction
+};
+
+struct THostImport {
+    std::string name;        // upper case
+    uint32_t signature = 0;  // hash of the declaration the script was compiled against
+};
+
+struct TProgram {
+    std::vector<TFunc> funcs;  // funcs[0] is the main body; its frame holds the globals
+    int32_t nglobals = 0;
+    std::vector<int32_t> globalDescs;
+    std::vector<TConst> consts;
+    std::vector<TTypeDesc> descs;
+    std::vector<THostImport> hosts;
+};
+
+std::string SerializeProgram(const TProgram& program);
+// Parses and verifies a blob. `builtinCount` bounds builtin ids. False with a reason on error.
+bool DeserializeProgram(std::string_view blob, int builtinCount, TProgram& out, std::string& error);
+
+}  // namespace lumora::script

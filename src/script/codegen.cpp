@@ -1,0 +1,1080 @@
+// Code generator: walks the typed tree of each routine and emits register instructions. Locals
+// and parameters have fixed slots; temporaries are taken above them, stack-like, and given back
+// after each statement.
+
+#include <algorithm>
+
+#include "script/compiler.h"
+#include "script/stdlib.h"
+
+namespace lumora::script {
+namespace {
+
+struct TGenError {
+    std::string text;
+    int pos;
+};
+
+enum class TryK : uint8_t { ExceptBody, FinallyBody, ExceptHandler, FinallyHandler };
+
+struct TTryEntry {
+    TryK kind;
+    const TStmt* finallyBody;
+};
+
+struct TLoop {
+    std::vector<int> breaks, continues;
+    size_t tryDepth;
+};
+
+class TGen {
+  public:
+    TGen(TUnit& unit, TProgram& program) : m_Unit(unit), m_Prog(program) {}
+    void Run();
+
+  private:
+    int Desc(TType* t);
+    void Func(size_t index);
+    int Emit(TOp op, int a = 0, int b = 0, int c = 0) {
+        m_F->code.push_back({static_cast<uint16_t>(op), a, b, c});
+        m_F->pos.push_back(m_Pos);
+        return static_cast<int>(m_F->code.size()) - 1;
+    }
+    int Here() const { return static_cast<int>(m_F->code.size()); }
+    void Patch(int at, int target) {
+        TIns& in = m_F->code[at];
+        switch (in.op) {
+            case OP_JMP:
+            case OP_TRY:
+                in.a = target;
+                break;
+            case OP_JT:
+            case OP_JF:
+                in.b = target;
+                break;
+            default:
+                in.c = target;
+                break;
+        }
+    }
+    int Temp() {
+        int t = m_Next++;
+        if (m_Next > m_Max) m_Max = m_Next;
+        if (m_Next > 60000) throw TGenError{"Routine too large", m_Pos};
+        return t;
+    }
+    int Const(const TConst& k) {
+        m_Prog.consts.push_back(k);
+        return static_cast<int>(m_Prog.consts.size()) - 1;
+    }
+    void LoadInt(int dst, int64_t v) {
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            Emit(OP_LDI, dst, static_cast<int32_t>(v));
+        else
+            Emit(OP_LDK, dst, Const({0, v, 0.0, {}}));
+    }
+    bool Direct(const TExpr& e) const {
+        return (e.kind == EK::Slot && !e.byRef) || (e.kind == EK::Global && m_Main);
+    }
+    int Dst(int target) { return target >= 0 ? target : Temp(); }
+    int Expr(const TExpr& e, int target = -1);
+    int Call(const TExpr& e, int target);
+    int BinaryOp(const TExpr& e, int target);
+    int ConvOp(const TExpr& e, int target);
+    int Ref(const TExpr& e, int target);
+    int Loc(const TExpr& e);
+    void Store(const TExpr& lhs, int value);
+    void CondJump(const TExpr& e, bool when, std::vector<int>& patches);
+    void Stmt(const TStmt& s);
+    void ForStmt(const TStmt& s);
+    void CaseStmt(const TStmt& s);
+    void LeaveTries(size_t depth);
+
+    TUnit& m_Unit;
+    TProgram& m_Prog;
+    TFunc* m_F = nullptr;
+    TFuncDef* m_D = nullptr;
+    bool m_Main = false;
+    int m_Next = 0, m_Max = 0, m_Pos = 0;
+    std::vector<TLoop> m_Loops;
+    std::vector<TTryEntry> m_Tries;
+    std::vector<int> m_Exits;
+    std::vector<int> m_LabelPc, m_LabelTry;
+    std::vector<std::pair<int, int>> m_Gotos;  // (jump, label)
+    std::vector<size_t> m_GotoTry;
+};
+
+int TGen::Desc(TType* t) {
+    if (t->desc >= 0) return t->desc;
+    TTypeDesc d;
+    switch (t->kind) {
+        case TKind::Real:
+            d.kind = D_REAL;
+            break;
+        case TKind::String:
+            d.kind = D_STR;
+            break;
+        case TKind::Set:
+            d.kind = D_SET;
+            break;
+        case TKind::Variant:
+            d.kind = D_VARIANT;
+            break;
+        case TKind::SArray:
+            d.kind = D_SARR;
+            d.elem = Desc(t->elem);
+            d.count = static_cast<int32_t>(t->high - t->low + 1);
+            break;
+        case TKind::DArray:
+            d.kind = D_DARR;
+            d.elem = Desc(t->elem);
+            break;
+        case TKind::Record:
+            d.kind = D_REC;
+            for (auto& f : t->fields) d.fields.push_back(Desc(f.type));
+            break;
+        default:
+            d.kind = D_INT;
+            break;
+    }
+    m_Prog.descs.push_back(std::move(d));
+    t->desc = static_cast<int>(m_Prog.descs.size()) - 1;
+    return t->desc;
+}
+
+uint8_t KindOf(const TType* t) {
+    switch (t->kind) {
+        case TKind::Int:
+        case TKind::Enum:
+            return PK_INT;
+        case TKind::Real:
+            return t->sub == REAL_SINGLE ? PK_SINGLE : PK_REAL;
+        case TKind::String:
+            return PK_STR;
+        case TKind::Bool:
+            return PK_BOOL;
+        case TKind::Char:
+            return PK_CHAR;
+        default:
+            return PK_OTHER;
+    }
+}
+
+void TGen::Run() {
+    for (TType* g : m_Unit.globals) m_Prog.globalDescs.push_back(Desc(g));
+    m_Prog.nglobals = static_cast<int32_t>(m_Unit.globals.size());
+    m_Prog.hosts = m_Unit.hosts;
+    m_Prog.funcs.resize(m_Unit.funcs.size());
+    for (size_t i = 0; i < m_Unit.funcs.size(); ++i) Func(i);
+}
+
+void TGen::Func(size_t index) {
+    m_D = m_Unit.funcs[index].get();
+    m_F = &m_Prog.funcs[index];
+    m_Main = index == 0;
+    m_F->name = m_D->name;
+    m_F->exported = m_D->exported;
+    m_F->hasResult = m_D->sig.result != nullptr;
+    m_F->resultKind = m_D->sig.result ? KindOf(m_D->sig.result) : static_cast<uint8_t>(PK_OTHER);
+    for (auto& p : m_D->sig.params)
+        m_F->params.push_back(static_cast<uint8_t>(KindOf(p.type) | (p.byRef ? 0x80 : 0)));
+    int base = m_Main ? m_Prog.nglobals : m_D->nslots;
+    m_Next = m_Max = base;
+    for (auto& [slot, type] : m_D->locals) m_F->inits.push_back({slot, Desc(type)});
+    m_Loops.clear();
+    m_Tries.clear();
+    m_Exits.clear();
+    m_LabelPc.assign(m_D->nlabels, -1);
+    m_LabelTry.assign(m_D->nlabels, 0);
+    m_Gotos.clear();
+    m_GotoTry.clear();
+    m_Pos = m_D->pos;
+    if (m_D->body) Stmt(*m_D->body);
+    int end = Emit(OP_RET);
+    for (int at : m_Exits) Patch(at, end);
+    for (size_t i = 0; i < m_Gotos.size(); ++i) {
+        auto [at, label] = m_Gotos[i];
+        if (m_LabelPc[label] < 0) throw TGenError{"Label declared but not set", m_F->pos[at]};
+        if (static_cast<size_t>(m_LabelTry[label]) > m_GotoTry[i])
+            throw TGenError{"Jump into a try block", m_F->pos[at]};
+        Patch(at, m_LabelPc[label]);
+    }
+    m_F->frameSize = std::max(m_Max, 1);
+}
+
+// ---------------------------------------------------------------- statements
+
+void TGen::LeaveTries(size_t depth) {
+    for (size_t i = m_Tries.size(); i-- > depth;) {
+        const TTryEntry& t = m_Tries[i];
+        switch (t.kind) {
+            case TryK::ExceptBody:
+                Emit(OP_POPTRY);
+                break;
+            case TryK::FinallyBody: {
+                Emit(OP_POPTRY);
+                // Run the finally block on the way out; it sits outside this try.
+                std::vector<TTryEntry> saved(m_Tries.begin() + static_cast<long>(i), m_Tries.end());
+                m_Tries.resize(i);
+                Stmt(*t.finallyBody);
+                m_Tries.insert(m_Tries.end(), saved.begin(), saved.end());
+                break;
+            }
+            case TryK::ExceptHandler:
+            case TryK::FinallyHandler:
+                Emit(OP_ENDEXC);
+                break;
+        }
+    }
+}
+
+void TGen::Stmt(const TStmt& s) {
+    m_Pos = s.pos;
+    int mark = m_Next;
+    switch (s.kind) {
+        case SK::Empty:
+            break;
+        case SK::Block:
+            for (auto& c : s.s) Stmt(*c);
+            break;
+        case SK::Assign: {
+            const TExpr& lhs = *s.e[0];
+            if (Direct(lhs)) {
+                Expr(*s.e[1], lhs.ref);
+            } else {
+                int v = Expr(*s.e[1]);
+                Store(lhs, v);
+            }
+            break;
+        }
+        case SK::Expr:
+            Expr(*s.e[0]);
+            break;
+        case SK::If: {
+            std::vector<int> toElse;
+            CondJump(*s.e[0], false, toElse);
+            m_Next = mark;
+            Stmt(*s.s[0]);
+            if (s.s.size() > 1 && s.s[1]) {
+                int skip = Emit(OP_JMP);
+                for (int at : toElse) Patch(at, Here());
+                Stmt(*s.s[1]);
+                Patch(skip, Here());
+            } else {
+                for (int at : toElse) Patch(at, Here());
+            }
+            break;
+        }
+        case SK::While: {
+            int top = Here();
+            std::vector<int> exits;
+            CondJump(*s.e[0], false, exits);
+            m_Next = mark;
+            m_Loops.push_back({{}, {}, m_Tries.size()});
+            Stmt(*s.s[0]);
+            TLoop loop = std::move(m_Loops.back());
+            m_Loops.pop_back();
+            m_Pos = s.pos;
+            Emit(OP_JMP, top);
+            for (int at : loop.continues) Patch(at, top);
+            for (int at : exits) Patch(at, Here());
+            for (int at : loop.breaks) Patch(at, Here());
+            break;
+        }
+        case SK::Repeat: {
+            int top = Here();
+            m_Loops.push_back({{}, {}, m_Tries.size()});
+            Stmt(*s.s[0]);
+            TLoop loop = std::move(m_Loops.back());
+            m_Loops.pop_back();
+            int cond = Here();
+            for (int at : loop.continues) Patch(at, cond);
+            m_Pos = s.pos;
+            std::vector<int> back;
+            CondJump(*s.e[0], false, back);
+            for (int at : back) Patch(at, top);
+            for (int at : loop.breaks) Patch(at, Here());
+            break;
+        }
+        case SK::For:
+            ForStmt(s);
+            break;
+        case SK::Case:
+            CaseStmt(s);
+            break;
+        case SK::Break:
+        case SK::Continue: {
+            if (m_Loops.empty()) throw TGenError{"BREAK outside a loop", s.pos};
+            LeaveTries(m_Loops.back().tryDepth);
+            int at = Emit(OP_JMP);
+            (s.kind == SK::Break ? m_Loops.back().breaks : m_Loops.back().continues).push_back(at);
+            break;
+        }
+        case SK::Exit:
+            LeaveTries(0);
+            m_Exits.push_back(Emit(OP_JMP));
+            break;
+        case SK::Label:
+            m_LabelPc[s.label] = Here();
+            m_LabelTry[s.label] = static_cast<int>(m_Tries.size());
+            break;
+        case SK::Goto: {
+            // Leaving try blocks by goto pops their handlers (finally blocks are not run).
+            int at = Emit(OP_JMP);
+            m_Gotos.push_back({at, s.label});
+            m_GotoTry.push_back(m_Tries.size());
+            break;
+        }
+        case SK::TryExcept:
+        case SK::TryFinally: {
+            bool fin = s.kind == SK::TryFinally;
+            int tryAt = Emit(OP_TRY, 0, fin ? 1 : 0);
+            m_Tries.push_back({fin ? TryK::FinallyBody : TryK::ExceptBody, s.s[1].get()});
+            Stmt(*s.s[0]);
+            m_Tries.pop_back();
+            Emit(OP_POPTRY);
+            if (fin) Stmt(*s.s[1]);
+            int skip = Emit(OP_JMP);
+            Patch(tryAt, Here());
+            m_Tries.push_back({fin ? TryK::FinallyHandler : TryK::ExceptHandler, nullptr});
+            Stmt(*s.s[1]);
+            m_Tries.pop_back();
+            m_Pos = s.pos;
+            Emit(fin ? OP_RERAISE : OP_ENDEXC);
+            Patch(skip, Here());
+            break;
+        }
+        case SK::ReRaise:
+            Emit(OP_RERAISE);
+            break;
+        case SK::Raise:
+            break;
+    }
+    m_Next = mark;
+}
+
+void TGen::ForStmt(const TStmt& s) {
+    const TExpr& var = *s.e[0];
+    int mark = m_Next;
+    if (Direct(var)) {
+        Expr(*s.e[1], var.ref);
+    } else {
+        Store(var, Expr(*s.e[1]));
+    }
+    m_Next = mark;
+    int top = Here();
+    int cur = Expr(var);
+    int hi = Expr(*s.e[2]);
+    int exitJump = Emit(s.down ? OP_JLT : OP_JGT, cur, hi);
+    m_Next = mark;
+    m_Loops.push_back({{}, {}, m_Tries.size()});
+    Stmt(*s.s[0]);
+    TLoop loop = std::move(m_Loops.back());
+    m_Loops.pop_back();
+    int cont = Here();
+    m_Pos = s.pos;
+    if (Direct(var)) {
+        Emit(OP_INC64, var.ref, s.down ? -1 : 1);
+    } else {
+        int v = Expr(var);
+        int t = Temp();
+        Emit(OP_MOV, t, v);
+        Emit(OP_INC64, t, s.down ? -1 : 1);
+        Store(var, t);
+    }
+    m_Next = mark;
+    Emit(OP_JMP, top);
+    for (int at : loop.continues) Patch(at, cont);
+    Patch(exitJump, Here());
+    for (int at : loop.breaks) Patch(at, Here());
+}
+
+void TGen::CaseStmt(const TStmt& s) {
+    int mark = m_Next;
+    const TExpr& selE = *s.e[0];
+    int sel = Temp();
+    Expr(selE, sel);
+    TKind k = selE.type->kind;
+    TOp eq = k == TKind::String ? OP_EQS : k == TKind::Real ? OP_EQR : OP_EQ;
+    TOp le = k == TKind::String ? OP_LES : k == TKind::Real ? OP_LER : OP_LE;
+    TOp ge = k == TKind::String ? OP_GES : k == TKind::Real ? OP_GER : OP_GE;
+    std::vector<int> toEnd;
+    int t = Temp();
+    int t2 = Temp();
+    for (const TCaseArm& arm : s.arms) {
+        std::vector<int> toBody;
+        for (const auto& label : arm.labels) {
+            if (label->kind == EK::Binary) {
+                Expr(*label->kids[0], t);
+                Expr(*label->kids[1], t2);
+                Emit(ge, t, sel, t);
+                Emit(le, t2, sel, t2);
+                Emit(OP_AND, t, t, t2);
+                toBody.push_back(Emit(OP_JT, t));
+            } else if (eq == OP_EQ) {
+                Expr(*label, t);
+                toBody.push_back(Emit(OP_JEQ, sel, t));
+            } else {
+                Expr(*label, t);
+                Emit(eq, t, sel, t);
+                toBody.push_back(Emit(OP_JT, t));
+            }
+        }
+        int skip = Emit(OP_JMP);
+        for (int at : toBody) Patch(at, Here());
+        Stmt(*arm.body);
+        toEnd.push_back(Emit(OP_JMP));
+        Patch(skip, Here());
+    }
+    if (s.s[0]) Stmt(*s.s[0]);
+    for (int at : toEnd) Patch(at, Here());
+    m_Next = mark;
+}
+
+void TGen::CondJump(const TExpr& e, bool when, std::vector<int>& patches) {
+    int mark = m_Next;
+    if (e.kind == EK::Const) {
+        if ((e.ival != 0) == when) patches.push_back(Emit(OP_JMP));
+        return;
+    }
+    if (e.kind == EK::Binary && e.kids[0]->type->kind != TKind::Real &&
+        e.kids[0]->type->kind != TKind::String && e.kids[0]->type->kind != TKind::Set &&
+        e.kids[0]->type->kind != TKind::Variant) {
+        TOp op = OP_NOP;
+        switch (e.op) {
+            case Op::Eq:
+                op = when ? OP_JEQ : OP_JNE;
+                break;
+            case Op::Ne:
+                op = when ? OP_JNE : OP_JEQ;
+                break;
+            case Op::Lt:
+                op = when ? OP_JLT : OP_JGE;
+                break;
+            case Op::Le:
+                op = when ? OP_JLE : OP_JGT;
+                break;
+            case Op::Gt:
+                op = when ? OP_JGT : OP_JLE;
+                break;
+            case Op::Ge:
+                op = when ? OP_JGE : OP_JLT;
+                break;
+            default:
+                break;
+        }
+        if (op != OP_NOP) {
+            int a = Expr(*e.kids[0]);
+            int b = Expr(*e.kids[1]);
+            patches.push_back(Emit(op, a, b));
+            m_Next = mark;
+            return;
+        }
+    }
+    int v = Expr(e);
+    patches.push_back(Emit(when ? OP_JT : OP_JF, v));
+    m_Next = mark;
+}
+
+// ---------------------------------------------------------------- locations
+
+int TGen::Loc(const TExpr& e) {
+    if (Direct(e)) return e.ref;
+    return Ref(e, -1);
+}
+
+int TGen::Ref(const TExpr& e, int target) {
+    int mark = m_Next;
+    switch (e.kind) {
+        case EK::Slot:
+            if (e.byRef) {
+                if (target >= 0 && target != e.ref) Emit(OP_MOV, target, e.ref);
+                return target >= 0 ? target : e.ref;
+            } else {
+                int d = Dst(target);
+                Emit(OP_MKREF, d, e.ref);
+                return d;
+            }
+        case EK::Global: {
+            int d = Dst(target);
+            Emit(m_Main ? OP_MKREF : OP_MKREFG, d, e.ref);
+            return d;
+        }
+        case EK::Index:
+        case EK::Field: {
+            int loc = Loc(*e.kids[0]);
+            int idx = e.kind == EK::Index ? Expr(*e.kids[1]) : static_cast<int>(e.ival);
+            m_Next = std::max(mark, target >= 0 ? mark : mark);
+            if (target < 0) {
+                // Keep the operands alive until the instruction reads them.
+                m_Next = std::max(m_Next, std::max(loc, e.kind == EK::Index ? idx : 0) + 1);
+            }
+            int d = Dst(target);
+            Emit(e.kind == EK::Index ? OP_REFIDX : OP_REFFLD, d, loc, idx);
+            return d;
+        }
+        default:
+            throw TGenError{"Variable expected", e.pos};
+    }
+}
+
+void TGen::Store(const TExpr& lhs, int value) {
+    int mark = m_Next;
+    switch (lhs.kind) {
+        case EK::Slot:
+            if (lhs.byRef)
+                Emit(OP_STREF, lhs.ref, value);
+            else if (lhs.ref != value)
+                Emit(OP_MOV, lhs.ref, value);
+            break;
+        case EK::Global:
+            if (m_Main) {
+                if (lhs.ref != value) Emit(OP_MOV, lhs.ref, value);
+            } else {
+                Emit(OP_SETG, lhs.ref, value);
+            }
+            break;
+        case EK::Index: {
+            int loc = Loc(*lhs.kids[0]);
+            int idx = Expr(*lhs.kids[1]);
+            Emit(OP_SETIDX, loc, idx, value);
+            break;
+        }
+        case EK::Field: {
+            int loc = Loc(*lhs.kids[0]);
+            Emit(OP_SETFLD, loc, static_cast<int>(lhs.ival), value);
+            break;
+        }
+        case EK::StrIndex: {
+            int loc = Loc(*lhs.kids[0]);
+            int idx = Expr(*lhs.kids[1]);
+            Emit(OP_SSETCH, loc, idx, value);
+            break;
+        }
+        default:
+            throw TGenError{"Variable expected", lhs.pos};
+    }
+    m_Next = mark;
+}
+
+// ---------------------------------------------------------------- expressions
+
+int TGen::Expr(const TExpr& e, int target) {
+    int saved = m_Pos;
+    m_Pos = e.pos;
+    int mark = m_Next;
+    int result = -1;
+    auto finish = [&](int slot) {
+        if (target >= 0 && slot != target) {
+            Emit(OP_MOV, target, slot);
+            slot = target;
+        }
+        return slot;
+    };
+    switch (e.kind) {
+        case EK::Const: {
+            int d = Dst(target);
+            switch (e.type->kind) {
+                case TKind::Real:
+                    Emit(OP_LDK, d, Const({1, 0, e.rval, {}}));
+                    break;
+                case TKind::String:
+                    Emit(OP_LDK, d, Const({2, 0, 0.0, e.sval}));
+                    break;
+                default:
+                    LoadInt(d, e.ival);
+                    break;
+            }
+            result = d;
+            break;
+        }
+        case EK::Slot:
+            if (e.byRef) {
+                result = Dst(target);
+                Emit(OP_DEREF, result, e.ref);
+            } else {
+                result = finish(e.ref);
+            }
+            break;
+        case EK::Global:
+            if (m_Main) {
+                result = finish(e.ref);
+            } else {
+                result = Dst(target);
+                Emit(OP_GETG, result, e.ref);
+            }
+            break;
+        case EK::Index:
+        case EK::StrIndex: {
+            int b = Expr(*e.kids[0]);
+            int i = Expr(*e.kids[1]);
+            m_Next = mark;
+            result = target >= 0 ? target : Temp();
+            if (result == b || result == i) {
+                // fine: the instruction reads its operands first
+            }
+            Emit(e.kind == EK::Index ? OP_GETIDX : OP_SGETCH, result, b, i);
+            break;
+        }
+        case EK::Field: {
+            int b = Expr(*e.kids[0]);
+            m_Next = mark;
+            result = Dst(target);
+            Emit(OP_GETFLD, result, b, static_cast<int>(e.ival));
+            break;
+        }
+        case EK::Call:
+        case EK::HostCall:
+        case EK::Builtin:
+        case EK::CallPtr:
+            result = Call(e, target);
+            break;
+        case EK::Unary: {
+            int v = Expr(*e.kids[0]);
+            m_Next = mark;
+            result = Dst(target);
+            TType* t = e.kids[0]->type;
+            TOp op = OP_NOP;
+            switch (e.op) {
+                case Op::Neg:
+                    op = t->kind == TKind::Real      ? OP_NEGR
+                         : t->kind == TKind::Variant ? OP_VNEG
+                         : t->sub == INT_S64         ? OP_NEGL
+                                                     : OP_NEG;
+                    break;
+                case Op::Not:
+                    op = t->kind == TKind::Bool      ? OP_BNOT
+                         : t->kind == TKind::Variant ? OP_VNOT
+                                                     : OP_NOT;
+                    break;
+                case Op::StrLen:
+                    op = OP_SLEN;
+                    break;
+                case Op::ArrLen:
+                    op = OP_ALEN;
+                    break;
+                default:
+                    throw TGenError{"Internal error: unary", e.pos};
+            }
+            Emit(op, result, v);
+            break;
+        }
+        case EK::Binary:
+            result = BinaryOp(e, target);
+            break;
+        case EK::Conv:
+            result = ConvOp(e, target);
+            break;
+        case EK::SetCons: {
+            result = Dst(target);
+            int s = result == target ? Temp() : result;
+            Emit(OP_SNEW, s);
+            for (auto& k : e.kids) {
+                int m2 = m_Next;
+                if (k->kind == EK::Binary && k->op == Op::Range) {
+                    int lo = Expr(*k->kids[0]);
+                    int hi = Expr(*k->kids[1]);
+                    Emit(OP_SINCLR, s, lo, hi);
+                } else {
+                    Emit(OP_SINCL, s, Expr(*k));
+                }
+                m_Next = m2;
+            }
+            if (s != result) Emit(OP_MOV, result, s);
+            break;
+        }
+        case EK::ArrCons: {
+            int first = m_Next;
+            for (size_t i = 0; i < e.kids.size(); ++i) Temp();
+            for (size_t i = 0; i < e.kids.size(); ++i)
+                Expr(*e.kids[i], first + static_cast<int>(i));
+            result = Dst(target);
+            Emit(OP_ACONS, result, first, static_cast<int>(e.kids.size()));
+            break;
+        }
+        case EK::ProcAddr:
+            result = Dst(target);
+            Emit(OP_LDI, result, e.ref);
+            break;
+        case EK::Nil:
+            result = Dst(target);
+            Emit(OP_LDI, result, 0);
+            break;
+        case EK::Default:
+            result = Dst(target);
+            Emit(OP_DEF, result, Desc(e.type));
+            break;
+        case EK::DescOf:
+            result = Dst(target);
+            Emit(OP_LDI, result, Desc(e.type));
+            break;
+    }
+    if (target < 0) m_Next = std::max(mark, result + 1);
+    m_Pos = saved;
+    return result;
+}
+
+int TGen::Call(const TExpr& e, int target) {
+    int procSlot = -1;
+    size_t first = 0;
+    if (e.kind == EK::CallPtr) {
+        procSlot = Temp();
+        Expr(*e.kids[0], procSlot);
+        first = 1;
+    }
+    int base = Temp();
+    int n = static_cast<int>(e.kids.size() - first);
+    for (int i = 0; i < n; ++i) Temp();
+    // Arguments are evaluated right to left.
+    for (int i = n - 1; i >= 0; --i) {
+        const TExpr& a = *e.kids[first + i];
+        int m = m_Next;
+        if (e.argByRef[first + i])
+            Ref(a, base + 1 + i);
+        else
+            Expr(a, base + 1 + i);
+        m_Next = m;
+    }
+    m_Pos = e.pos;
+    switch (e.kind) {
+        case EK::Call:
+            Emit(OP_CALL, base, e.ref);
+            break;
+        case EK::HostCall:
+            Emit(OP_CALLH, base, e.ref, n);
+            break;
+        case EK::Builtin:
+            Emit(OP_CALLB, base, e.ref, n);
+            break;
+        default:
+            Emit(OP_CALLP, base, procSlot, n);
+            break;
+    }
+    m_Next = base + 1;
+    if (target >= 0 && target != base) {
+        Emit(OP_MOV, target, base);
+        return target;
+    }
+    return base;
+}
+
+int TGen::BinaryOp(const TExpr& e, int target) {
+    int mark = m_Next;
+    TType* t = e.kids[0]->type;
+    if (t->kind == TKind::Variant) {
+        int a = Temp();
+        Temp();
+        Expr(*e.kids[0], a);
+        Expr(*e.kids[1], a + 1);
+        static const std::pair<Op, TVarOp> map[] = {
+            {Op::Add, VO_ADD},   {Op::Sub, VO_SUB}, {Op::Mul, VO_MUL}, {Op::RDiv, VO_DIV},
+            {Op::IDiv, VO_IDIV}, {Op::Mod, VO_MOD}, {Op::And, VO_AND}, {Op::Or, VO_OR},
+            {Op::Xor, VO_XOR},   {Op::Eq, VO_EQ},   {Op::Ne, VO_NE},   {Op::Lt, VO_LT},
+            {Op::Le, VO_LE},     {Op::Gt, VO_GT},   {Op::Ge, VO_GE},   {Op::Shl, VO_SHL},
+            {Op::Shr, VO_SHR}};
+        int vop = -1;
+        for (auto [o, v] : map)
+            if (o == e.op) vop = v;
+        if (vop < 0) throw TGenError{"Type mismatch", e.pos};
+        m_Next = mark;
+        int d = Dst(target);
+        Emit(OP_VBIN, d, a, vop);
+        return d;
+    }
+    int a = Expr(*e.kids[0]);
+    int b = Expr(*e.kids[1]);
+    m_Next = mark;
+    int d = Dst(target);
+    if (e.op == Op::In) {
+        Emit(OP_SIN, d, a, b);
+        return d;
+    }
+    TOp op = OP_NOP;
+    bool wide = t->kind == TKind::Int && t->sub == INT_S64;
+    switch (t->kind) {
+        case TKind::Real:
+            switch (e.op) {
+                case Op::Add:
+                    op = OP_ADDR;
+                    break;
+                case Op::Sub:
+                    op = OP_SUBR;
+                    break;
+                case Op::Mul:
+                    op = OP_MULR;
+                    break;
+                case Op::RDiv:
+                    op = OP_DIVR;
+                    break;
+                case Op::Eq:
+                    op = OP_EQR;
+                    break;
+                case Op::Ne:
+                    op = OP_NER;
+                    break;
+                case Op::Lt:
+                    op = OP_LTR;
+                    break;
+                case Op::Le:
+                    op = OP_LER;
+                    break;
+                case Op::Gt:
+                    op = OP_GTR;
+                    break;
+                case Op::Ge:
+                    op = OP_GER;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case TKind::String:
+            switch (e.op) {
+                case Op::Add:
+                    op = OP_CAT;
+                    break;
+                case Op::Eq:
+                    op = OP_EQS;
+                    break;
+                case Op::Ne:
+                    op = OP_NES;
+                    break;
+                case Op::Lt:
+                    op = OP_LTS;
+                    break;
+                case Op::Le:
+                    op = OP_LES;
+                    break;
+                case Op::Gt:
+                    op = OP_GTS;
+                    break;
+                case Op::Ge:
+                    op = OP_GES;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case TKind::Set:
+            switch (e.op) {
+                case Op::Add:
+                    op = OP_SUNION;
+                    break;
+                case Op::Sub:
+                    op = OP_SDIFF;
+                    break;
+                case Op::Mul:
+                    op = OP_SINTER;
+                    break;
+                case Op::Eq:
+                    op = OP_SEQ;
+                    break;
+                case Op::Ne:
+                    op = OP_SNE;
+                    break;
+                case Op::Le:
+                    op = OP_SLE;
+                    break;
+                case Op::Ge:
+                    op = OP_SGE;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            switch (e.op) {
+                case Op::Add:
+                    op = wide ? OP_ADDL : OP_ADD;
+                    break;
+                case Op::Sub:
+                    op = wide ? OP_SUBL : OP_SUB;
+                    break;
+                case Op::Mul:
+                    op = wide ? OP_MULL : OP_MUL;
+                    break;
+                case Op::RDiv:
+                case Op::IDiv:
+                    op = wide ? OP_DIVL : OP_DIV;
+                    break;
+                case Op::Mod:
+                    op = wide ? OP_MODL : OP_MOD;
+                    break;
+                case Op::And:
+                    op = OP_AND;
+                    break;
+                case Op::Or:
+                    op = OP_OR;
+                    break;
+                case Op::Xor:
+                    op = OP_XOR;
+                    break;
+                case Op::Shl:
+                    op = wide ? OP_SHLL : OP_SHL;
+                    break;
+                case Op::Shr:
+                    op = wide ? OP_SHRL : OP_SHR;
+                    break;
+                case Op::Eq:
+                    op = OP_EQ;
+                    break;
+                case Op::Ne:
+                    op = OP_NE;
+                    break;
+                case Op::Lt:
+                    op = OP_LT;
+                    break;
+                case Op::Le:
+                    op = OP_LE;
+                    break;
+                case Op::Gt:
+                    op = OP_GT;
+                    break;
+                case Op::Ge:
+                    op = OP_GE;
+                    break;
+                default:
+                    break;
+            }
+            break;
+    }
+    if (op == OP_NOP) throw TGenError{"Type mismatch", e.pos};
+    Emit(op, d, a, b);
+    return d;
+}
+
+int TGen::ConvOp(const TExpr& e, int target) {
+    const TExpr& k = *e.kids[0];
+    int mark = m_Next;
+    if (e.op == Op::Narrow) {
+        int d = Expr(k, target);
+        if (target < 0 && (d < mark)) {
+            // the operand is a variable: narrow a copy
+            m_Next = mark;
+            int t = Temp();
+            Emit(OP_MOV, t, d);
+            d = t;
+        }
+        int code = NR_S32;
+        switch (e.type->kind) {
+            case TKind::Int:
+                code = e.type->sub == INT_S64 ? -1 : e.type->sub;
+                break;
+            case TKind::Char:
+                code = NR_U8;
+                break;
+            case TKind::Bool:
+                code = NR_BOOL;
+                break;
+            case TKind::Enum:
+                code = e.type->high < 256 ? NR_U8 : NR_U16;
+                break;
+            default:
+                code = -1;
+                break;
+        }
+        if (code >= 0) Emit(OP_NARROW, d, code);
+        return d;
+    }
+    int v = Expr(k);
+    m_Next = mark;
+    int d = Dst(target);
+    switch (e.op) {
+        case Op::IntToReal:
+            Emit(OP_I2R, d, v);
+            break;
+        case Op::RealToSingle:
+            Emit(OP_R2S, d, v);
+            break;
+        case Op::CharToStr:
+            Emit(OP_CH2S, d, v);
+            break;
+        case Op::ToVariant: {
+            TType* t = k.type;
+            int code = 0;
+            switch (t->kind) {
+                case TKind::Int:
+                    switch (t->sub) {
+                        case NR_S8:
+                            code = 7;
+                            break;
+                        case NR_U8:
+                            code = 8;
+                            break;
+                        case NR_S16:
+                            code = 5;
+                            break;
+                        case NR_U16:
+                            code = 6;
+                            break;
+                        case NR_U32:
+                            code = 4;
+                            break;
+                        case INT_S64:
+                            code = 2;
+                            break;
+                        default:
+                            code = 3;
+                            break;
+                    }
+                    break;
+                case TKind::Enum:
+                case TKind::Bool:
+                case TKind::Char:
+                    code = 8;
+                    break;
+                case TKind::Real:
+                    code = t->sub == REAL_SINGLE ? 9 : t->sub == REAL_DOUBLE ? 10 : 11;
+                    break;
+                case TKind::String:
+                    code = 1;
+                    break;
+                default:
+                    code = 0;
+                    break;
+            }
+            Emit(OP_TOVAR, d, v, code);
+            break;
+        }
+        case Op::FromVariant: {
+            int code = VT_INT;
+            switch (e.type->kind) {
+                case TKind::Real:
+                    code = e.type->sub == REAL_SINGLE ? VT_SINGLE : VT_REAL;
+                    break;
+                case TKind::String:
+                    code = VT_STR;
+                    break;
+                case TKind::Bool:
+                    code = VT_BOOL;
+                    break;
+                default:
+                    code = VT_INT;
+                    break;
+            }
+            Emit(OP_FROMVAR, d, v, code);
+            break;
+        }
+        default:
+            throw TGenError{"Internal error: conversion", e.pos};
+    }
+    return d;
+}
+
+}  // namespace
+
+bool GenerateProgram(TUnit& unit, TProgram& program, std::vector<TScriptMessage>& messages) {
+    try {
+        TGen gen(unit, program);
+        gen.Run();
+        return true;
+    } catch (const TGenError& e) {
+        TScriptMessage m;
+        m.text = e.text;
+        m.pos = e.pos;
+        messages.push_back(std::move(m));
+        return false;
+    }
+}
+
+}  // namespace lumora::script

@@ -1,0 +1,120 @@
+#pragma once
+// Tokeniser for the script dialect: case-insensitive names, Pascal literals and all three comment
+// forms. Positions are character offsets into the source.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumora::script {
+
+enum class TTok : uint8_t {
+    Eof,
+    Ident,
+    IntLit,
+    RealLit,
+    StrLit,  // quoted and #nn pieces joined; a one-character literal is a Char
+    // symbols
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    LParen,
+    RParen,
+    LBrack,
+    RBrack,
+    Dot,
+    DotDot,
+    Comma,
+    Colon,
+    Semi,
+    Assign,
+    Caret,
+    At,
+    // keywords
+    KwAnd,
+    KwArray,
+    KwBegin,
+    KwCase,
+    KwConst,
+    KwDiv,
+    KwDo,
+    KwDownto,
+    KwElse,
+    KwEnd,
+    KwExcept,
+    KwFinally,
+    KwFor,
+    KwForward,
+    KwFunction,
+    KwGoto,
+    KwIf,
+    KwIn,
+    KwLabel,
+    KwMod,
+    KwNil,
+    KwNot,
+    KwOf,
+    KwOr,
+    KwProcedure,
+    KwProgram,
+    KwRecord,
+    KwRepeat,
+    KwSet,
+    KwShl,
+    KwShr,
+    KwThen,
+    KwTo,
+    KwTry,
+    KwType,
+    KwUntil,
+    KwUses,
+    KwVar,
+    KwWhile,
+    KwWith,
+    KwXor,
+    KwRaise,
+    KwExit,
+    KwBreak,
+    KwContinue,
+    KwOut,
+    KwExternal,
+    Bad,
+};
+
+struct TToken {
+    TTok kind = TTok::Eof;
+    int pos = 0;
+    std::string text;  // identifier (upper case), string literal bytes, or the bad character
+    std::string raw;   // identifier as written
+    int64_t ival = 0;
+    double rval = 0.0;
+};
+
+class TLexer {
+  public:
+    explicit TLexer(std::string_view source) : m_Src(source) {}
+    // Reads the next token; a lexical error yields TTok::Bad with a message in `error`.
+    TToken Next();
+    std::string error;
+
+  private:
+    void SkipBlanks();
+    TToken Number(int start);
+    TToken String(int start);
+    TToken Word(int start);
+    char At(size_t i) const { return i < m_Src.size() ? m_Src[i] : '\0'; }
+
+    std::string_view m_Src;
+    size_t m_Pos = 0;
+};
+
+const char* TokenName(TTok kind);
+
+}  // namespace lumora::script

@@ -1,0 +1,498 @@
+// The standard library routines. Each reads its arguments from base[1..] and writes base[0];
+// a failure raises through the VM and leaves the result untouched.
+
+#include "script/stdlib.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "script/engine.h"
+#include "script/numtext.h"
+#include "script/vm.h"
+#include "shell/base/rounding.h"
+
+namespace lumora::script {
+namespace {
+
+constexpr int64_t MAX_STRING = 1 << 28;  // larger strings are refused as out of memory
+
+const std::string& Str(const TValue* base, int i) {
+    return StrOf(base[i]);
+}
+int64_t Int(const TValue* base, int i) {
+    return base[i].i;
+}
+double Real(const TValue* base, int i) {
+    return base[i].tag == T_REAL ? base[i].d : static_cast<double>(base[i].i);
+}
+
+TValue* VarArg(TVm& vm, TValue* base, int i) {
+    TValue& v = base[i];
+    TValue* t = nullptr;
+    if (v.tag == T_REF) t = v.ref;
+    if (v.tag == T_REFE && v.o) {
+        auto* a = static_cast<TArrObj*>(v.o);
+        if (v.aux >= 0 && static_cast<size_t>(v.aux) < a->items.size())
+            t = &a->items[static_cast<size_t>(v.aux)];
+    }
+    if (!t) vm.Raise(erNullPointerException, "");
+    return t;
+}
+
+bool RealResult(TVm& vm, TValue* base, double r) {
+    if (!std::isfinite(r)) {
+        vm.Raise(erMathError, "");
+        return false;
+    }
+    SetReal(base[0], r);
+    return true;
+}
+
+bool ToLongint(TVm& vm, double r, int64_t& out) {
+    if (!std::isfinite(r) || std::fabs(r) > 9.2e18) {
+        vm.Raise(erMathError, "");
+        return false;
+    }
+    out =
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(r))));
+    return true;
+}
+
+// ---- fixed builtins used by the compiler
+
+void ArraySetLength(TVm& vm, TValue* base, int) {
+    TValue* arr = VarArg(vm, base, 1);
+    if (!arr) return;
+    int64_t n = std::clamp<int64_t>(Int(base, 2), 0, INT64_MAX);
+    if (n > (1 << 24)) {
+        vm.Raise(erOutOfMemory, "");
+        return;
+    }
+    TArrObj* a = MutableArr(*arr);
+    size_t old = a->items.size();
+    for (size_t i = static_cast<size_t>(n); i < old; ++i) Release(a->items[i]);
+    a->items.resize(static_cast<size_t>(n));
+    for (size_t i = old; i < static_cast<size_t>(n); ++i)
+        vm.DefaultValue(a->items[i], static_cast<int>(Int(base, 3)));
+}
+
+void ArrayCopy(TVm& vm, TValue* base, int) {
+    vm.Raise(erInvalidType, "");
+    (void)base;
+}
+
+int VarTypeOf(const TValue& v) {
+    switch (v.tag) {
+        case T_INT:
+            if (v.aux == 0) return v.i == -3 ? 14 : 13;  // markers for records and arrays
+            return v.aux;
+        case T_REAL:
+            return v.aux ? v.aux : 11;
+        case T_STR:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void VarTypeB(TVm&, TValue* base, int) {
+    SetInt(base[0], VarTypeOf(base[1]));
+}
+
+void VarTypeCode(TVm&, TValue* base, int) {
+    static const int codes[] = {0, 256, 20, 3, 19, 2, 18, 16, 17, 4, 5, 5, 0, 0x2000, 0x2000};
+    int t = VarTypeOf(base[1]);
+    SetInt(base[0], codes[std::clamp(t, 0, 14)]);
+}
+
+void Reserved(TVm& vm, TValue*, int) {
+    vm.Raise(erInvalidOpcode, "");
+}
+
+// ---- conversions
+
+void IntToStrB(TVm&, TValue* base, int) {
+    SetStr(base[0], IntToText(Int(base, 1)));
+}
+
+void StrToIntB(TVm&, TValue* base, int) {
+    int64_t v;
+    SetInt(base[0], TextToInt(Str(base, 1), v) ? v : -1);
+}
+
+void StrToIntDefB(TVm&, TValue* base, int) {
+    int64_t v;
+    SetInt(base[0], TextToInt(Str(base, 1), v) ? v : static_cast<int32_t>(Int(base, 2)));
+}
+
+void StrToFloatB(TVm& vm, TValue* base, int) {
+    double d;
+    if (!TextToFloat(Str(base, 1), d)) {
+        vm.Raise(erInvalidType, "");
+        return;
+    }
+    SetReal(base[0], d);
+}
+
+void FloatToStrB(TVm&, TValue* base, int) {
+    SetStr(base[0], FloatToText(Real(base, 1)));
+}
+
+// ---- strings
+
+void CopyB(TVm&, TValue* base, int) {
+    const std::string& s = Str(base, 1);
+    int64_t from = std::max<int64_t>(Int(base, 2), 1);
+    int64_t count = Int(base, 3);
+    if (count <= 0 || from > static_cast<int64_t>(s.size())) {
+        SetStr(base[0], std::string());
+        return;
+    }
+    SetStr(base[0],
+           s.substr(static_cast<size_t>(from - 1),
+                    static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(s.size())))));
+}
+
+void PosB(TVm&, TValue* base, int) {
+    const std::string& sub = Str(base, 1);
+    const std::string& s = Str(base, 2);
+    size_t p = sub.empty() ? std::string::npos : s.find(sub);
+    SetInt(base[0], p == std::string::npos ? 0 : static_cast<int64_t>(p) + 1);
+}
+
+void DeleteB(TVm& vm, TValue* base, int) {
+    TValue* s = VarArg(vm, base, 1);
+    if (!s || s->tag != T_STR) return;
+    int64_t from = Int(base, 2), count = Int(base, 3);
+    int64_t len = static_cast<int64_t>(StrOf(*s).size());
+    if (from < 1 || from > len || count <= 0) return;
+    MutableStr(*s).erase(static_cast<size_t>(from - 1), static_cast<size_t>(std::min(count, len)));
+}
+
+void InsertB(TVm& vm, TValue* base, int) {
+    TValue* s = VarArg(vm, base, 2);
+    if (!s || s->tag != T_STR) return;
+    const std::string sub = Str(base, 1);
+    int64_t len = static_cast<int64_t>(StrOf(*s).size());
+    if (len + static_cast<int64_t>(sub.size()) > MAX_STRING) {
+        vm.Raise(erOutOfMemory, "");
+        return;
+    }
+    int64_t at = std::clamp<int64_t>(Int(base, 3), 1, len + 1);
+    MutableStr(*s).insert(static_cast<size_t>(at - 1), sub);
+}
+
+void StrGetB(TVm& vm, TValue* base, int) {
+    TValue* s = VarArg(vm, base, 1);
+    if (!s) return;
+    const std::string& str = StrOf(*s);
+    int64_t i = Int(base, 2);
+    if (i < 1 || i > static_cast<int64_t>(str.size())) {
+        vm.Raise(erOutOfRange, "Out Of String Range");
+        return;
+    }
+    SetInt(base[0], static_cast<unsigned char>(str[static_cast<size_t>(i - 1)]));
+}
+
+void StrSetB(TVm& vm, TValue* base, int) {
+    TValue* s = VarArg(vm, base, 3);
+    if (!s) return;
+    int64_t i = Int(base, 2);
+    if (s->tag != T_STR || i < 1 || i > static_cast<int64_t>(StrOf(*s).size())) {
+        vm.Raise(erOutOfRange, "Out Of String Range");
+        return;
+    }
+    MutableStr(*s)[static_cast<size_t>(i - 1)] = static_cast<char>(Int(base, 1));
+}
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+void UpperCaseB(TVm&, TValue* base, int) {
+    std::string s = Str(base, 1);
+    for (char& c : s) c = Upper(c);
+    SetStr(base[0], std::move(s));
+}
+
+void LowerCaseB(TVm&, TValue* base, int) {
+    std::string s = Str(base, 1);
+    for (char& c : s) c = Lower(c);
+    SetStr(base[0], std::move(s));
+}
+
+bool Blank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+void TrimB(TVm&, TValue* base, int) {
+    const std::string& s = Str(base, 1);
+    size_t b = 0, e = s.size();
+    while (b < e && Blank(s[b])) ++b;
+    while (e > b && Blank(s[e - 1])) --e;
+    SetStr(base[0], s.substr(b, e - b));
+}
+
+void TrimLeftB(TVm&, TValue* base, int) {
+    const std::string& s = Str(base, 1);
+    size_t b = 0;
+    while (b < s.size() && Blank(s[b])) ++b;
+    SetStr(base[0], s.substr(b));
+}
+
+void TrimRightB(TVm&, TValue* base, int) {
+    const std::string& s = Str(base, 1);
+    size_t e = s.size();
+    while (e > 0 && Blank(s[e - 1])) --e;
+    SetStr(base[0], s.substr(0, e));
+}
+
+void SetLengthB(TVm& vm, TValue* base, int) {
+    TValue* s = VarArg(vm, base, 1);
+    if (!s) return;
+    int64_t n = std::max<int64_t>(Int(base, 2), 0);
+    if (n > MAX_STRING) {
+        vm.Raise(erOutOfMemory, "");
+        return;
+    }
+    if (s->tag != T_STR) SetStr(*s, std::string());
+    if (n == 0) {
+        SetStr(*s, std::string());
+        return;
+    }
+    MutableStr(*s).resize(static_cast<size_t>(n), ' ');
+}
+
+bool Fill(TVm& vm, int64_t n, char c, std::string& out) {
+    if (n > MAX_STRING) {
+        vm.Raise(erOutOfMemory, "");
+        return false;
+    }
+    out.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), c);
+    return true;
+}
+
+void Pad(TVm& vm, TValue* base, char c, bool left) {
+    const std::string& s = Str(base, 1);
+    int64_t n = Int(base, 2) - static_cast<int64_t>(s.size());
+    std::string fill;
+    if (!Fill(vm, n, c, fill)) return;
+    SetStr(base[0], left ? fill + s : s + fill);
+}
+void PadlB(TVm& vm, TValue* base, int) {
+    Pad(vm, base, ' ', true);
+}
+void PadrB(TVm& vm, TValue* base, int) {
+    Pad(vm, base, ' ', false);
+}
+void PadzB(TVm& vm, TValue* base, int) {
+    Pad(vm, base, '0', true);
+}
+
+void ReplicateB(TVm& vm, TValue* base, int) {
+    std::string s;
+    if (Fill(vm, Int(base, 2), static_cast<char>(Int(base, 1)), s)) SetStr(base[0], std::move(s));
+}
+
+void UpCaseB(TVm&, TValue* base, int) {
+    SetInt(base[0], static_cast<unsigned char>(Upper(static_cast<char>(Int(base, 1)))));
+}
+void LowCaseB(TVm&, TValue* base, int) {
+    SetInt(base[0], static_cast<unsigned char>(Lower(static_cast<char>(Int(base, 1)))));
+}
+
+void CompareTextB(TVm&, TValue* base, int) {
+    std::string a = Str(base, 1), b = Str(base, 2);
+    for (char& c : a) c = Upper(c);
+    for (char& c : b) c = Upper(c);
+    SetInt(base[0], a.compare(b) < 0 ? -1 : a == b ? 0 : 1);
+}
+void SameTextB(TVm& vm, TValue* base, int n) {
+    CompareTextB(vm, base, n);
+    SetInt(base[0], base[0].i == 0);
+}
+void CompareStrB(TVm&, TValue* base, int) {
+    int c = Str(base, 1).compare(Str(base, 2));
+    SetInt(base[0], c < 0 ? -1 : c > 0 ? 1 : 0);
+}
+
+// ---- arithmetic
+
+void SinB(TVm& vm, TValue* base, int) {
+    RealResult(vm, base, std::sin(Real(base, 1)));
+}
+void CosB(TVm& vm, TValue* base, int) {
+    RealResult(vm, base, std::cos(Real(base, 1)));
+}
+void SqrtB(TVm& vm, TValue* base, int) {
+    RealResult(vm, base, std::sqrt(Real(base, 1)));
+}
+void AbsB(TVm& vm, TValue* base, int) {
+    RealResult(vm, base, std::fabs(Real(base, 1)));
+}
+void ExpB(TVm& vm, TValue* base, int) {
+    RealResult(vm, base, std::exp(Real(base, 1)));
+}
+void LnB(TVm& vm, TValue* base, int) {
+    RealResult(vm, base, std::log(Real(base, 1)));
+}
+void ArcTanB(TVm& vm, TValue* base, int) {
+    RealResult(vm, base, std::atan(Real(base, 1)));
+}
+void FracB(TVm& vm, TValue* base, int) {
+    double r = Real(base, 1);
+    RealResult(vm, base, r - std::trunc(r));
+}
+void PiB(TVm&, TValue* base, int) {
+    SetReal(base[0], 3.14159265358979323846);
+}
+
+void RoundB(TVm& vm, TValue* base, int) {
+    double r = Real(base, 1);
+    if (!std::isfinite(r) || std::fabs(r) > 9.2e18) {
+        vm.Raise(erMathError, "");
+        return;
+    }
+    SetInt(base[0],
+           static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(lumora::Round(r)))));
+}
+void TruncB(TVm& vm, TValue* base, int) {
+    int64_t v;
+    if (ToLongint(vm, std::trunc(Real(base, 1)), v)) SetInt(base[0], v);
+}
+void OddB(TVm&, TValue* base, int) {
+    SetInt(base[0], (Int(base, 1) & 1) != 0);
+}
+
+// ---- exceptions
+
+void RaiseExceptionB(TVm& vm, TValue* base, int) {
+    vm.Raise(static_cast<int>(Int(base, 1)), Str(base, 2));
+}
+void ExceptionTypeB(TVm& vm, TValue* base, int) {
+    SetInt(base[0], vm.Current() ? vm.Current()->code : 0);
+}
+void ExceptionParamB(TVm& vm, TValue* base, int) {
+    SetStr(base[0], vm.Current() ? vm.Current()->param : std::string());
+}
+void ExceptionToStringB(TVm&, TValue* base, int) {
+    SetStr(base[0], ExceptionToText(static_cast<int>(Int(base, 1)), Str(base, 2)));
+}
+void GetExceptionMessageB(TVm& vm, TValue* base, int) {
+    SetStr(base[0], vm.Current() ? vm.Current()->text : std::string());
+}
+
+constexpr uint8_t V = PK_VAR;
+
+}  // namespace
+
+const std::vector<TBuiltinDef>& Builtins() {
+    static const std::vector<TBuiltinDef> table = {
+        {"#ASETLENGTH", {PK_ANY, PK_INT, PK_INT}, PK_NONE, ArraySetLength},
+        {"#ACOPY", {PK_ANY, PK_INT, PK_INT}, PK_NONE, ArrayCopy},
+        {"#VARTYPE", {PK_ANY}, PK_INT, VarTypeB},
+        {"#VARTYPECODE", {PK_ANY}, PK_INT, VarTypeCode},
+        {"#RESERVED", {}, PK_NONE, Reserved},
+        {"INTTOSTR", {PK_INT}, PK_STR, IntToStrB},
+        {"STRTOINT", {PK_STR}, PK_INT, StrToIntB},
+        {"STRTOINTDEF", {PK_STR, PK_INT}, PK_INT, StrToIntDefB},
+        {"STRTOFLOAT", {PK_STR}, PK_REAL, StrToFloatB},
+        {"FLOATTOSTR", {PK_REAL}, PK_STR, FloatToStrB},
+        {"COPY", {PK_STR, PK_INT, PK_INT}, PK_STR, CopyB},
+        {"POS", {PK_STR, PK_STR}, PK_INT, PosB},
+        {"DELETE", {PK_STR | V, PK_INT, PK_INT}, PK_NONE, DeleteB},
+        {"INSERT", {PK_STR, PK_STR | V, PK_INT}, PK_NONE, InsertB},
+        {"STRGET", {PK_STR | V, PK_INT}, PK_CHAR, StrGetB},
+        {"STRSET", {PK_CHAR, PK_INT, PK_STR | V}, PK_NONE, StrSetB},
+        {"UPPERCASE", {PK_STR}, PK_STR, UpperCaseB},
+        {"LOWERCASE", {PK_STR}, PK_STR, LowerCaseB},
+        {"ANSIUPPERCASE", {PK_STR}, PK_STR, UpperCaseB},
+        {"ANSILOWERCASE", {PK_STR}, PK_STR, LowerCaseB},
+        {"TRIM", {PK_STR}, PK_STR, TrimB},
+        {"TRIMLEFT", {PK_STR}, PK_STR, TrimLeftB},
+        {"TRIMRIGHT", {PK_STR}, PK_STR, TrimRightB},
+        {"SETLENGTH", {PK_STR | V, PK_INT}, PK_NONE, SetLengthB},
+        {"PADL", {PK_STR, PK_INT}, PK_STR, PadlB},
+        {"PADR", {PK_STR, PK_INT}, PK_STR, PadrB},
+        {"PADZ", {PK_STR, PK_INT}, PK_STR, PadzB},
+        {"REPLICATE", {PK_CHAR, PK_INT}, PK_STR, ReplicateB},
+        {"STRINGOFCHAR", {PK_CHAR, PK_INT}, PK_STR, ReplicateB},
+        {"UPCASE", {PK_CHAR}, PK_CHAR, UpCaseB},
+        {"LOWCASE", {PK_CHAR}, PK_CHAR, LowCaseB},
+        {"COMPARETEXT", {PK_STR, PK_STR}, PK_INT, CompareTextB},
+        {"COMPARESTR", {PK_STR, PK_STR}, PK_INT, CompareStrB},
+        {"SAMETEXT", {PK_STR, PK_STR}, PK_BOOL, SameTextB},
+        {"SIN", {PK_REAL}, PK_REAL, SinB},
+        {"COS", {PK_REAL}, PK_REAL, CosB},
+        {"SQRT", {PK_REAL}, PK_REAL, SqrtB},
+        {"ABS", {PK_REAL}, PK_REAL, AbsB},
+        {"EXP", {PK_REAL}, PK_REAL, ExpB},
+        {"LN", {PK_REAL}, PK_REAL, LnB},
+        {"ARCTAN", {PK_REAL}, PK_REAL, ArcTanB},
+        {"FRAC", {PK_REAL}, PK_REAL, FracB},
+        {"PI", {}, PK_REAL, PiB},
+        {"ROUND", {PK_REAL}, PK_INT, RoundB},
+        {"TRUNC", {PK_REAL}, PK_INT, TruncB},
+        {"INT", {PK_REAL}, PK_INT, TruncB},
+        {"ODD", {PK_INT}, PK_BOOL, OddB},
+        {"RAISEEXCEPTION", {PK_INT, PK_STR}, PK_NONE, RaiseExceptionB},
+        {"EXCEPTIONTYPE", {}, PK_INT, ExceptionTypeB},
+        {"EXCEPTIONPARAM", {}, PK_STR, ExceptionParamB},
+        {"EXCEPTIONTOSTRING", {PK_INT, PK_STR}, PK_STR, ExceptionToStringB},
+        {"GETEXCEPTIONMESSAGE", {}, PK_STR, GetExceptionMessageB},
+    };
+    return table;
+}
+
+int FindBuiltin(std::string_view upperName) {
+    static const std::unordered_map<std::string_view, int> index = [] {
+        std::unordered_map<std::string_view, int> m;
+        const auto& t = Builtins();
+        for (size_t i = 0; i < t.size(); ++i) m[t[i].name] = static_cast<int>(i);
+        return m;
+    }();
+    auto it = index.find(upperName);
+    return it == index.end() ? -1 : it->second;
+}
+
+std::string ExceptionToText(int code, std::string_view param) {
+    static const char* const texts[] = {
+        "",
+        "Cannot Import",
+        "Invalid Type",
+        "Internal error",
+        "Invalid Header",
+        "Invalid Opcode",
+        "Invalid Opcode Parameter",
+        "No Main Proc",
+        "Out of Global Vars range",
+        "Out of Proc Range",
+        "Out Of Range",
+        "Out Of Stack Range",
+        "Type Mismatch",
+        "Unexpected End Of File",
+        "Version error",
+        "Division by Zero",
+        "Floating Point Exception",
+        "Could not call proc",
+        "Out of Record Fields Range",
+        "Out Of Memory",
+        "Exception",
+        "Null Pointer Exception",
+        "Null variant error",
+        "Interface not supported",
+        "",
+    };
+    if (code == erCustomError) return std::string(param);
+    if (code == erException)
+        return param.empty() ? "Exception" : "Exception: " + std::string(param);
+    if (!param.empty()) return std::string(param);
+    if (code < 0 || code > erCustomError) return "Unknown error " + std::to_string(code);
+    return texts[code];
+}
+
+}  // namespace lumora::script

@@ -1,0 +1,107 @@
+#include "script/value.h"
+
+namespace lumora::script {
+namespace {
+
+enum TObjKind : uint8_t { OBJ_STR = 1, OBJ_ARR = 2, OBJ_SET = 3 };
+
+// Adopts a freshly made object as a raw counted pointer (count 1).
+template <typename T>
+T* Adopt(std::unique_ptr<T> p, uint8_t kind) {
+    p->kind = kind;
+    return p.release();
+}
+
+}  // namespace
+
+void DestroyObj(TObj* o) {
+    switch (o->kind) {
+        case OBJ_STR:
+            std::unique_ptr<TStrObj>(static_cast<TStrObj*>(o));
+            break;
+        case OBJ_ARR: {
+            std::unique_ptr<TArrObj> a(static_cast<TArrObj*>(o));
+            for (auto& item : a->items) Release(item);
+            break;
+        }
+        case OBJ_SET:
+            std::unique_ptr<TSetObj>(static_cast<TSetObj*>(o));
+            break;
+        default:
+            break;
+    }
+}
+
+void SetStr(TValue& v, std::string s) {
+    Release(v);
+    v.aux = 0;
+    v.tag = T_STR;
+    if (s.empty()) {
+        v.o = nullptr;
+        return;
+    }
+    auto obj = std::make_unique<TStrObj>();
+    obj->s = std::move(s);
+    v.o = Adopt(std::move(obj), OBJ_STR);
+}
+
+std::string& MutableStr(TValue& v) {
+    if (v.tag != T_STR || !v.o) {
+        Release(v);
+        v.tag = T_STR;
+        v.aux = 0;
+        auto obj = std::make_unique<TStrObj>();
+        v.o = Adopt(std::move(obj), OBJ_STR);
+        return static_cast<TStrObj*>(v.o)->s;
+    }
+    auto* s = static_cast<TStrObj*>(v.o);
+    if (s->refs == 1) return s->s;
+    auto copy = std::make_unique<TStrObj>();
+    copy->s = s->s;
+    --s->refs;
+    v.o = Adopt(std::move(copy), OBJ_STR);
+    return static_cast<TStrObj*>(v.o)->s;
+}
+
+TArrObj* NewArr(size_t n) {
+    auto a = std::make_unique<TArrObj>();
+    a->items.resize(n);
+    return Adopt(std::move(a), OBJ_ARR);
+}
+
+TArrObj* MutableArr(TValue& v) {
+    if (v.tag != T_ARR || !v.o) {
+        Release(v);
+        v.tag = T_ARR;
+        v.aux = 0;
+        v.o = NewArr(0);
+        return static_cast<TArrObj*>(v.o);
+    }
+    auto* a = static_cast<TArrObj*>(v.o);
+    if (a->refs == 1) return a;
+    TArrObj* copy = NewArr(0);
+    copy->items = a->items;
+    for (auto& item : copy->items) Retain(item);
+    --a->refs;
+    v.o = copy;
+    return copy;
+}
+
+TSetObj* MutableSet(TValue& v) {
+    if (v.tag != T_SET || !v.o) {
+        Release(v);
+        v.tag = T_SET;
+        v.aux = 0;
+        v.o = Adopt(std::make_unique<TSetObj>(), OBJ_SET);
+        return static_cast<TSetObj*>(v.o);
+    }
+    auto* s = static_cast<TSetObj*>(v.o);
+    if (s->refs == 1) return s;
+    auto copy = std::make_unique<TSetObj>();
+    copy->bits = s->bits;
+    --s->refs;
+    v.o = Adopt(std::move(copy), OBJ_SET);
+    return static_cast<TSetObj*>(v.o);
+}
+
+}  // namespace lumora::script

@@ -1,0 +1,130 @@
+#pragma once
+// Run-time values of the interpreter. A value is 16 bytes: a payload (integer, real, object or
+// reference) and a tag. Strings, arrays, records and sets live in reference-counted heap objects
+// that are copied when written while shared, so Pascal's value semantics hold while assignment
+// stays cheap. The heap objects are managed by hand here because the dispatch loop copies values
+// constantly and needs the count inline; nothing outside this file and the VM touches them.
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumora::script {
+
+enum TTag : uint8_t {
+    T_NONE = 0,
+    T_INT = 1,
+    T_REAL = 2,
+    T_REF = 3,     // pointer to a stack or global slot
+    T_OBJ = 0x80,  // bit set: payload is a counted object (may be null for empty)
+    T_STR = 0x81,
+    T_ARR = 0x82,  // static array, dynamic array or record
+    T_SET = 0x83,
+    T_REFE = 0x84,  // element `aux` of the array object
+};
+
+// `refs` counts owners (a shared object is copied before it is written); `pins` counts
+// references to one of its elements held by var parameters, which keep it alive without
+// making it shared.
+struct TObj {
+    int32_t refs = 1;
+    int32_t pins = 0;
+    uint8_t kind = 0;
+};
+
+struct TStrObj : TObj {
+    std::string s;
+};
+
+struct TValue;
+
+struct TArrObj : TObj {
+    std::vector<TValue> items;
+};
+
+struct TSetObj : TObj {
+    std::bitset<256> bits;
+};
+
+struct TValue {
+    union {
+        int64_t i;
+        double d;
+        TObj* o;
+        TValue* ref;
+    };
+    int32_t aux;  // element index of T_REFE; variant type of a Variant
+    uint8_t tag;
+
+    TValue() : i(0), aux(0), tag(T_NONE) {}
+};
+
+void DestroyObj(TObj* o);
+
+inline void Release(TValue& v) {
+    if (!(v.tag & T_OBJ) || !v.o) return;
+    TObj* o = v.o;
+    if (v.tag == T_REFE)
+        --o->pins;
+    else
+        --o->refs;
+    if (o->refs <= 0 && o->pins <= 0) DestroyObj(o);
+}
+inline void Retain(const TValue& v) {
+    if (!(v.tag & T_OBJ) || !v.o) return;
+    if (v.tag == T_REFE)
+        ++v.o->pins;
+    else
+        ++v.o->refs;
+}
+
+inline void SetInt(TValue& v, int64_t x) {
+    if (v.tag & T_OBJ) Release(v);
+    v.i = x;
+    v.tag = T_INT;
+}
+inline void SetReal(TValue& v, double x) {
+    if (v.tag & T_OBJ) Release(v);
+    v.d = x;
+    v.tag = T_REAL;
+}
+// Copy with sharing. Safe when dst and src are the same slot.
+inline void Assign(TValue& dst, const TValue& src) {
+    Retain(src);
+    Release(dst);
+    dst.i = src.i;
+    dst.aux = src.aux;
+    dst.tag = src.tag;
+}
+inline void Clear(TValue& v) {
+    Release(v);
+    v.i = 0;
+    v.aux = 0;
+    v.tag = T_NONE;
+}
+
+// Strings: a null object is the empty string.
+inline const std::string& StrOf(const TValue& v) {
+    static const std::string empty;
+    if (v.tag != T_STR || !v.o) return empty;
+    return static_cast<TStrObj*>(v.o)->s;
+}
+void SetStr(TValue& v, std::string s);
+// Gives write access to the string of a slot, copying it first if it is shared.
+std::string& MutableStr(TValue& v);
+
+TArrObj* NewArr(size_t n);
+// Makes the array object of a slot unshared and returns it (creates an empty one for null).
+TArrObj* MutableArr(TValue& v);
+TSetObj* MutableSet(TValue& v);
+
+inline const TArrObj* ArrOf(const TValue& v) {
+    return v.tag == T_ARR ? static_cast<const TArrObj*>(v.o) : nullptr;
+}
+inline const TSetObj* SetOf(const TValue& v) {
+    return v.tag == T_SET ? static_cast<const TSetObj*>(v.o) : nullptr;
+}
+
+}  // namespace lumora::script

@@ -1,0 +1,863 @@
+// The dispatch loop and the run-time support around it: frames, exception handlers, limits.
+
+#include "script/vm.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "script/stdlib.h"
+
+namespace lumora::script {
+namespace {
+
+constexpr size_t STACK_SLOTS = 1 << 18;
+
+inline TValue* Resolve(TValue& v) {
+    if (v.tag == T_REF) return v.ref;
+    if (v.tag == T_REFE) {
+        auto* a = static_cast<TArrObj*>(v.o);
+        if (!a || v.aux < 0 || static_cast<size_t>(v.aux) >= a->items.size()) return nullptr;
+        return &a->items[static_cast<size_t>(v.aux)];
+    }
+    return &v;
+}
+
+inline int64_t Narrow(int64_t v, int code) {
+    switch (code) {
+        case NR_S8:
+            return static_cast<int8_t>(v);
+        case NR_U8:
+            return static_cast<uint8_t>(v);
+        case NR_S16:
+            return static_cast<int16_t>(v);
+        case NR_U16:
+            return static_cast<uint16_t>(v);
+        case NR_S32:
+            return static_cast<int32_t>(v);
+        case NR_U32:
+            return static_cast<uint32_t>(v);
+        case NR_BOOL:
+            return v != 0;
+        default:
+            return v;
+    }
+}
+
+inline int32_t Wrap32(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+}  // namespace
+
+TVm::TVm() : m_Stack(std::make_unique<TValue[]>(STACK_SLOTS)), m_StackSize(STACK_SLOTS) {}
+
+TVm::~TVm() {
+    Cleanup(m_StackSize);
+}
+
+void TVm::Raise(int code, std::string param) {
+    m_Pending = true;
+    m_PendingCode = code;
+    m_PendingParam = std::move(param);
+}
+
+void TVm::Cleanup(size_t used) {
+    for (size_t i = 0; i < used && i < m_StackSize; ++i) Clear(m_Stack[i]);
+    m_HighWater = 0;
+}
+
+void TVm::DefaultValue(TValue& v, int desc) {
+    const TTypeDesc& d = m_Prog->descs[static_cast<size_t>(desc)];
+    switch (d.kind) {
+        case D_INT:
+            SetInt(v, 0);
+            break;
+        case D_REAL:
+            SetReal(v, 0.0);
+            break;
+        case D_STR:
+            SetStr(v, std::string());
+            break;
+        case D_SET:
+            Clear(v);
+            v.tag = T_SET;
+            break;
+        case D_DARR:
+            Clear(v);
+            v.tag = T_ARR;
+            break;
+        case D_VARIANT:
+            Clear(v);
+            break;
+        case D_SARR:
+        case D_REC: {
+            size_t n = d.kind == D_SARR ? static_cast<size_t>(d.count) : d.fields.size();
+            TArrObj* a = NewArr(n);
+            for (size_t i = 0; i < n; ++i)
+                DefaultValue(a->items[i], d.kind == D_SARR ? d.elem : d.fields[i]);
+            Clear(v);
+            v.tag = T_ARR;
+            v.o = a;
+            break;
+        }
+        default:
+            Clear(v);
+            break;
+    }
+}
+
+bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts, int func,
+              std::span<const TScriptValue> args, TScriptValue* result,
+              const TScriptLimits& limits) {
+    m_Prog = &program;
+    m_Hosts = hosts;
+    m_Error = TScriptRuntimeError{};
+    m_Caught.clear();
+    m_Handlers.clear();
+    m_Frames.clear();
+    m_Pending = false;
+    m_Steps = limits.maxSteps ? limits.maxSteps : UINT64_MAX;
+    m_MaxDepth = limits.maxCallDepth > 0 ? limits.maxCallDepth : 1 << 30;
+    size_t g = static_cast<size_t>(program.nglobals);
+    for (size_t i = 0; i < g; ++i) DefaultValue(m_Stack[i], program.globalDescs[i]);
+    m_HighWater = g;
+    const TFunc& f = program.funcs[static_cast<size_t>(func)];
+    int base = func == 0 ? 0 : static_cast<int>(std::max<size_t>(g, program.funcs[0].frameSize));
+    bool ok = true;
+    if (func != 0) {
+        if (args.size() != f.params.size()) {
+            Raise(erTypeMismatch, "");
+        } else {
+            for (size_t i = 0; i < args.size() && !m_Pending; ++i) {
+                TValue& slot = m_Stack[static_cast<size_t>(base) + 1 + i];
+                const TScriptValue& a = args[i];
+                uint8_t pk = f.params[i];
+                bool isInt =
+                    a.kind == TScriptValueKind::Integer || a.kind == TScriptValueKind::Boolean;
+                if (pk & 0x80) {
+                    Raise(erTypeMismatch, "");
+                } else if ((pk == PK_INT || pk == PK_BOOL || pk == PK_CHAR) && isInt) {
+                    SetInt(slot, pk == PK_BOOL ? a.integer != 0 : a.integer);
+                } else if (pk == PK_CHAR && a.kind == TScriptValueKind::String &&
+                           a.text.size() == 1) {
+                    SetInt(slot, static_cast<unsigned char>(a.text[0]));
+                } else if ((pk == PK_REAL || pk == PK_SINGLE) &&
+                           (isInt || a.kind == TScriptValueKind::Real)) {
+                    double d =
+                        a.kind == TScriptValueKind::Real ? a.real : static_cast<double>(a.integer);
+                    SetReal(slot, pk == PK_SINGLE ? static_cast<float>(d) : d);
+                } else if (pk == PK_STR && a.kind == TScriptValueKind::String) {
+                    SetStr(slot, a.text);
+                } else {
+                    Raise(erTypeMismatch, "");
+                }
+            }
+        }
+    }
+    if (m_Pending) {
+        m_Error.raised = true;
+        m_Error.code = m_PendingCode;
+        m_Error.param = m_PendingParam;
+        m_Error.text = ExceptionToText(m_PendingCode, m_PendingParam);
+        m_Error.procNo = func;
+        m_Error.procName = f.name;
+        m_Error.pos = 0;
+        ok = false;
+    } else {
+        ok = Execute(func, base);
+    }
+    if (ok && result && func != 0 && f.hasResult) {
+        const TValue& r = m_Stack[static_cast<size_t>(base)];
+        switch (f.resultKind) {
+            case PK_STR:
+                *result = TScriptValue::Str(StrOf(r));
+                break;
+            case PK_REAL:
+            case PK_SINGLE:
+                *result = TScriptValue::Real(r.tag == T_REAL ? r.d : 0.0);
+                break;
+            case PK_BOOL:
+                *result = TScriptValue::Bool(r.tag == T_INT && r.i != 0);
+                break;
+            case PK_INT:
+            case PK_CHAR:
+                *result = TScriptValue::Int(r.tag == T_INT ? r.i : 0);
+                break;
+            default:
+                *result = TScriptValue{};
+                break;
+        }
+    }
+    Cleanup(std::max(m_HighWater, static_cast<size_t>(base) + static_cast<size_t>(f.frameSize)));
+    m_Caught.clear();
+    return ok;
+}
+
+// Runs `func` with its frame at `base` until it returns. False when an exception ended it.
+bool TVm::Execute(int func, int base) {
+    const TProgram& P = *m_Prog;
+    const TFunc* F = &P.funcs[static_cast<size_t>(func)];
+    const TIns* code = F->code.data();
+    const TIns* pc = code;
+    TValue* stack = m_Stack.get();
+    TValue* R = stack + base;
+    size_t entryFrames = m_Frames.size();
+    int curFunc = func;
+    int errCode = 0;
+    std::string errParam;
+
+    auto enter = [&](const TFunc& callee, TValue* frame) {
+        for (auto [slot, desc] : callee.inits) DefaultValue(frame[slot], desc);
+    };
+    if (static_cast<size_t>(base) + static_cast<size_t>(F->frameSize) > m_StackSize) {
+        m_Error.raised = true;
+        m_Error.code = erOutOfStackRange;
+        m_Error.text = ExceptionToText(erOutOfStackRange, "");
+        return false;
+    }
+    if (func != 0) enter(*F, R);
+    m_HighWater = std::max(m_HighWater, static_cast<size_t>(base + F->frameSize));
+
+    for (;;) {
+        const TIns& in = *pc++;
+        switch (in.op) {
+            case OP_NOP:
+                break;
+            case OP_MOV:
+                Assign(R[in.a], R[in.b]);
+                break;
+            case OP_LDI:
+                SetInt(R[in.a], in.b);
+                break;
+            case OP_LDK: {
+                const TConst& k = P.consts[static_cast<size_t>(in.b)];
+                if (k.kind == 0)
+                    SetInt(R[in.a], k.i);
+                else if (k.kind == 1)
+                    SetReal(R[in.a], k.d);
+                else
+                    SetStr(R[in.a], k.s);
+                break;
+            }
+            case OP_LDNIL:
+                Clear(R[in.a]);
+                break;
+            case OP_DEF:
+                DefaultValue(R[in.a], in.b);
+                break;
+            case OP_GETG:
+                Assign(R[in.a], stack[in.b]);
+                break;
+            case OP_SETG:
+                Assign(stack[in.a], R[in.b]);
+                break;
+            case OP_MKREF: {
+                TValue& d = R[in.a];
+                TValue* target = &R[in.b];
+                Release(d);
+                d.ref = target;
+                d.tag = T_REF;
+                break;
+            }
+            case OP_MKREFG: {
+                TValue& d = R[in.a];
+                Release(d);
+                d.ref = &stack[in.b];
+                d.tag = T_REF;
+                break;
+            }
+            case OP_DEREF: {
+                TValue* src = Resolve(R[in.b]);
+                if (!src) {
+                    errCode = erOutOfRange;
+                    goto raise;
+                }
+                if (src != &R[in.a]) Assign(R[in.a], *src);
+                break;
+            }
+            case OP_STREF: {
+                TValue* dst = Resolve(R[in.a]);
+                if (!dst || dst == &R[in.a]) {
+                    errCode = erNullPointerException;
+                    goto raise;
+                }
+                Assign(*dst, R[in.b]);
+                break;
+            }
+            case OP_REFIDX:
+            case OP_REFFLD: {
+                TValue* loc = Resolve(R[in.b]);
+                if (!loc || loc->tag != T_ARR) {
+                    errCode = loc ? erInvalidType : erOutOfRange;
+                    goto raise;
+                }
+                int64_t idx = in.op == OP_REFIDX ? R[in.c].i : in.c;
+                TArrObj* a = MutableArr(*loc);
+                if (idx < 0 || static_cast<uint64_t>(idx) >= a->items.size()) {
+                    errCode = erOutOfRange;
+                    goto raise;
+                }
+                ++a->pins;  // the new reference pins the container
+                TValue& d = R[in.a];
+                Release(d);
+                d.o = a;
+                d.aux = static_cast<int32_t>(idx);
+                d.tag = T_REFE;
+                break;
+            }
+            case OP_GETIDX:
+            case OP_GETFLD: {
+                const TValue& b = R[in.b];
+                int64_t idx = in.op == OP_GETIDX ? R[in.c].i : in.c;
+                if (b.tag != T_ARR) {
+                    errCode = erInvalidType;
+                    goto raise;
+                }
+                const TArrObj* a = static_cast<const TArrObj*>(b.o);
+                if (!a || idx < 0 || static_cast<uint64_t>(idx) >= a->items.size()) {
+                    errCode = erOutOfRange;
+                    goto raise;
+                }
+                const TValue& item = a->items[static_cast<size_t>(idx)];
+                if (&item != &R[in.a]) {
+                    // Reading may overwrite the container itself (a := a[i]); hold it meanwhile.
+                    TValue hold;
+                    Assign(hold, item);
+                    Assign(R[in.a], hold);
+                    Release(hold);
+                }
+                break;
+            }
+            case OP_SETIDX:
+            case OP_SETFLD: {
+                TValue* loc = Resolve(R[in.a]);
+                int64_t idx = in.op == OP_SETIDX ? R[in.b].i : in.b;
+                const TValue& v = R[in.op == OP_SETIDX ? in.c : in.c];
+                if (!loc || loc->tag != T_ARR) {
+                    errCode = loc ? erInvalidType : erOutOfRange;
+                    goto raise;
+                }
+                TValue hold;
+                Assign(hold, v);  // the value may live inside the container
+                TArrObj* a = MutableArr(*loc);
+                if (idx < 0 || static_cast<uint64_t>(idx) >= a->items.size()) {
+                    Release(hold);
+                    errCode = erOutOfRange;
+                    goto raise;
+                }
+                Assign(a->items[static_cast<size_t>(idx)], hold);
+                Release(hold);
+                break;
+            }
+            case OP_ADD:
+                SetInt(R[in.a], Wrap32(R[in.b].i + R[in.c].i));
+                break;
+            case OP_SUB:
+                SetInt(R[in.a], Wrap32(R[in.b].i - R[in.c].i));
+                break;
+            case OP_MUL:
+                SetInt(R[in.a], Wrap32(static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) *
+                                                            static_cast<uint64_t>(R[in.c].i))));
+                break;
+            case OP_DIV: {
+                int64_t d = R[in.c].i;
+                if (d == 0) {
+                    errCode = erDivideByZero;
+                    goto raise;
+                }
+                int64_t n = R[in.b].i;
+                SetInt(R[in.a], (d == -1) ? Wrap32(-n) : Wrap32(n / d));
+                break;
+            }
+            case OP_MOD: {
+                int64_t d = R[in.c].i;
+                if (d == 0) {
+                    errCode = erDivideByZero;
+                    goto raise;
+                }
+                SetInt(R[in.a], d == -1 ? 0 : Wrap32(R[in.b].i % d));
+                break;
+            }
+            case OP_NEG:
+                SetInt(R[in.a], Wrap32(-R[in.b].i));
+                break;
+            case OP_ADDK:
+                SetInt(R[in.a], Wrap32(R[in.b].i + in.c));
+                break;
+            case OP_ADDL:
+                SetInt(R[in.a], static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) +
+                                                     static_cast<uint64_t>(R[in.c].i)));
+                break;
+            case OP_SUBL:
+                SetInt(R[in.a], static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) -
+                                                     static_cast<uint64_t>(R[in.c].i)));
+                break;
+            case OP_MULL:
+                SetInt(R[in.a], static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) *
+                                                     static_cast<uint64_t>(R[in.c].i)));
+                break;
+            case OP_DIVL:
+            case OP_MODL: {
+                int64_t d = R[in.c].i, n = R[in.b].i;
+                if (d == 0) {
+                    errCode = erDivideByZero;
+                    goto raise;
+                }
+                int64_t r;
+                if (d == -1)
+                    r = in.op == OP_DIVL ? static_cast<int64_t>(0 - static_cast<uint64_t>(n)) : 0;
+                else
+                    r = in.op == OP_DIVL ? n / d : n % d;
+                SetInt(R[in.a], r);
+                break;
+            }
+            case OP_NEGL:
+                SetInt(R[in.a], static_cast<int64_t>(0 - static_cast<uint64_t>(R[in.b].i)));
+                break;
+            case OP_AND:
+                SetInt(R[in.a], R[in.b].i & R[in.c].i);
+                break;
+            case OP_OR:
+                SetInt(R[in.a], R[in.b].i | R[in.c].i);
+                break;
+            case OP_XOR:
+                SetInt(R[in.a], R[in.b].i ^ R[in.c].i);
+                break;
+            case OP_NOT:
+                SetInt(R[in.a], ~R[in.b].i);
+                break;
+            case OP_SHL:
+                SetInt(R[in.a], Wrap32(static_cast<int64_t>(static_cast<uint32_t>(R[in.b].i)
+                                                            << (R[in.c].i & 31))));
+                break;
+            case OP_SHR:
+                SetInt(R[in.a], Wrap32(static_cast<int64_t>(static_cast<uint32_t>(R[in.b].i) >>
+                                                            (R[in.c].i & 31))));
+                break;
+            case OP_SHLL:
+                SetInt(R[in.a],
+                       static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) << (R[in.c].i & 63)));
+                break;
+            case OP_SHRL:
+                SetInt(R[in.a],
+                       static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) >> (R[in.c].i & 63)));
+                break;
+            case OP_BNOT:
+                SetInt(R[in.a], R[in.b].i == 0);
+                break;
+            case OP_NARROW:
+                SetInt(R[in.a], Narrow(R[in.a].i, in.b));
+                break;
+            case OP_INC64:
+                SetInt(R[in.a], R[in.a].i + in.b);
+                break;
+            case OP_EQ:
+                SetInt(R[in.a], R[in.b].i == R[in.c].i);
+                break;
+            case OP_NE:
+                SetInt(R[in.a], R[in.b].i != R[in.c].i);
+                break;
+            case OP_LT:
+                SetInt(R[in.a], R[in.b].i < R[in.c].i);
+                break;
+            case OP_LE:
+                SetInt(R[in.a], R[in.b].i <= R[in.c].i);
+                break;
+            case OP_GT:
+                SetInt(R[in.a], R[in.b].i > R[in.c].i);
+                break;
+            case OP_GE:
+                SetInt(R[in.a], R[in.b].i >= R[in.c].i);
+                break;
+            case OP_ADDR:
+                SetReal(R[in.a], R[in.b].d + R[in.c].d);
+                break;
+            case OP_SUBR:
+                SetReal(R[in.a], R[in.b].d - R[in.c].d);
+                break;
+            case OP_MULR:
+                SetReal(R[in.a], R[in.b].d * R[in.c].d);
+                break;
+            case OP_DIVR:
+                if (R[in.c].d == 0.0) {
+                    errCode = erMathError;
+                    goto raise;
+                }
+                SetReal(R[in.a], R[in.b].d / R[in.c].d);
+                break;
+            case OP_NEGR:
+                SetReal(R[in.a], -R[in.b].d);
+                break;
+            case OP_I2R:
+                SetReal(R[in.a], static_cast<double>(R[in.b].i));
+                break;
+            case OP_R2S:
+                SetReal(R[in.a], static_cast<double>(static_cast<float>(R[in.b].d)));
+                break;
+            case OP_EQR:
+                SetInt(R[in.a], R[in.b].d == R[in.c].d);
+                break;
+            case OP_NER:
+                SetInt(R[in.a], R[in.b].d != R[in.c].d);
+                break;
+            case OP_LTR:
+                SetInt(R[in.a], R[in.b].d < R[in.c].d);
+                break;
+            case OP_LER:
+                SetInt(R[in.a], R[in.b].d <= R[in.c].d);
+                break;
+            case OP_GTR:
+                SetInt(R[in.a], R[in.b].d > R[in.c].d);
+                break;
+            case OP_GER:
+                SetInt(R[in.a], R[in.b].d >= R[in.c].d);
+                break;
+            case OP_CAT: {
+                TValue& d = R[in.a];
+                const std::string& right = StrOf(R[in.c]);
+                if (&d == &R[in.b] && d.tag == T_STR && d.o && d.o->refs == 1 && &d != &R[in.c]) {
+                    // s := s + x appends in place
+                    static_cast<TStrObj*>(d.o)->s += right;
+                } else {
+                    std::string s;
+                    const std::string& left = StrOf(R[in.b]);
+                    s.reserve(left.size() + right.size());
+                    s += left;
+                    s += right;
+                    SetStr(d, std::move(s));
+                }
+                break;
+            }
+            case OP_CH2S:
+                SetStr(R[in.a], std::string(1, static_cast<char>(R[in.b].i)));
+                break;
+            case OP_EQS:
+                SetInt(R[in.a], StrOf(R[in.b]) == StrOf(R[in.c]));
+                break;
+            case OP_NES:
+                SetInt(R[in.a], StrOf(R[in.b]) != StrOf(R[in.c]));
+                break;
+            case OP_LTS:
+                SetInt(R[in.a], StrOf(R[in.b]) < StrOf(R[in.c]));
+                break;
+            case OP_LES:
+                SetInt(R[in.a], StrOf(R[in.b]) <= StrOf(R[in.c]));
+                break;
+            case OP_GTS:
+                SetInt(R[in.a], StrOf(R[in.b]) > StrOf(R[in.c]));
+                break;
+            case OP_GES:
+                SetInt(R[in.a], StrOf(R[in.b]) >= StrOf(R[in.c]));
+                break;
+            case OP_SLEN:
+                SetInt(R[in.a], static_cast<int64_t>(StrOf(R[in.b]).size()));
+                break;
+            case OP_SGETCH: {
+                const std::string& s = StrOf(R[in.b]);
+                int64_t i = R[in.c].i;
+                if (i < 1 || static_cast<uint64_t>(i) > s.size()) {
+                    errCode = erOutOfRange;
+                    errParam = "Out Of String Range";
+                    goto raise;
+                }
+                SetInt(R[in.a], static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+                break;
+            }
+            case OP_SSETCH: {
+                TValue* loc = Resolve(R[in.a]);
+                int64_t i = R[in.b].i;
+                if (!loc || loc->tag != T_STR || i < 1 ||
+                    static_cast<uint64_t>(i) > StrOf(*loc).size()) {
+                    errCode = erOutOfRange;
+                    errParam = "Out Of String Range";
+                    goto raise;
+                }
+                char c = static_cast<char>(R[in.c].i);
+                MutableStr(*loc)[static_cast<size_t>(i - 1)] = c;
+                break;
+            }
+            case OP_SNEW:
+                Clear(R[in.a]);
+                R[in.a].tag = T_SET;
+                break;
+            case OP_SINCL:
+            case OP_SINCLR: {
+                int64_t lo = R[in.b].i;
+                int64_t hi = in.op == OP_SINCLR ? R[in.c].i : lo;
+                TSetObj* s = MutableSet(R[in.a]);
+                for (int64_t v = std::max<int64_t>(lo, 0); v <= hi && v < 256; ++v)
+                    s->bits.set(static_cast<size_t>(v));
+                break;
+            }
+            case OP_SUNION:
+            case OP_SDIFF:
+            case OP_SINTER: {
+                std::bitset<256> x, y;
+                if (const TSetObj* s = SetOf(R[in.b])) x = s->bits;
+                if (const TSetObj* s = SetOf(R[in.c])) y = s->bits;
+                std::bitset<256> r = in.op == OP_SUNION  ? (x | y)
+                                     : in.op == OP_SDIFF ? (x & ~y)
+                                                         : (x & y);
+                TValue tmp;
+                tmp.tag = T_SET;
+                MutableSet(tmp)->bits = r;
+                Assign(R[in.a], tmp);
+                Release(tmp);
+                break;
+            }
+            case OP_SIN: {
+                int64_t v = R[in.b].i;
+                const TSetObj* s = SetOf(R[in.c]);
+                SetInt(R[in.a], s && v >= 0 && v < 256 && s->bits.test(static_cast<size_t>(v)));
+                break;
+            }
+            case OP_SEQ:
+            case OP_SNE:
+            case OP_SLE:
+            case OP_SGE: {
+                std::bitset<256> x, y;
+                if (const TSetObj* s = SetOf(R[in.b])) x = s->bits;
+                if (const TSetObj* s = SetOf(R[in.c])) y = s->bits;
+                bool r = in.op == OP_SEQ   ? x == y
+                         : in.op == OP_SNE ? x != y
+                         : in.op == OP_SLE ? (x & ~y).none()
+                                           : (y & ~x).none();
+                SetInt(R[in.a], r);
+                break;
+            }
+            case OP_ALEN: {
+                const TArrObj* a = ArrOf(R[in.b]);
+                SetInt(R[in.a], a ? static_cast<int64_t>(a->items.size()) : 0);
+                break;
+            }
+            case OP_ACONS: {
+                TArrObj* a = NewArr(static_cast<size_t>(in.c));
+                for (int i = 0; i < in.c; ++i)
+                    Assign(a->items[static_cast<size_t>(i)], R[in.b + i]);
+                TValue tmp;
+                tmp.tag = T_ARR;
+                tmp.o = a;
+                Assign(R[in.a], tmp);
+                Release(tmp);
+                break;
+            }
+            case OP_TOVAR:
+                if (&R[in.a] != &R[in.b]) Assign(R[in.a], R[in.b]);
+                if (R[in.a].tag == T_INT || R[in.a].tag == T_REAL || R[in.a].tag == T_STR)
+                    R[in.a].aux = in.c;
+                break;
+            case OP_FROMVAR:
+            case OP_VBIN:
+            case OP_VNEG:
+            case OP_VNOT: {
+                if (!VariantOp(*this, in.op, R[in.a], R[in.b], in.c, R)) {
+                    errCode = m_PendingCode;
+                    errParam = m_PendingParam;
+                    m_Pending = false;
+                    goto raise;
+                }
+                break;
+            }
+            case OP_JMP:
+                if (in.a <= pc - code - 1 && --m_Steps == 0) goto steps;
+                pc = code + in.a;
+                break;
+            case OP_JT:
+                if (R[in.a].i != 0) {
+                    if (in.b <= pc - code - 1 && --m_Steps == 0) goto steps;
+                    pc = code + in.b;
+                }
+                break;
+            case OP_JF:
+                if (R[in.a].i == 0) {
+                    if (in.b <= pc - code - 1 && --m_Steps == 0) goto steps;
+                    pc = code + in.b;
+                }
+                break;
+#define LUMORA_FUSED_JUMP(NAME, CMP)                                 \
+    case NAME:                                                       \
+        if (R[in.a].i CMP R[in.b].i) {                               \
+            if (in.c <= pc - code - 1 && --m_Steps == 0) goto steps; \
+            pc = code + in.c;                                        \
+        }                                                            \
+        break;
+                LUMORA_FUSED_JUMP(OP_JLT, <)
+                LUMORA_FUSED_JUMP(OP_JLE, <=)
+                LUMORA_FUSED_JUMP(OP_JGT, >)
+                LUMORA_FUSED_JUMP(OP_JGE, >=)
+                LUMORA_FUSED_JUMP(OP_JEQ, ==)
+                LUMORA_FUSED_JUMP(OP_JNE, !=)
+#undef LUMORA_FUSED_JUMP
+            case OP_CALL:
+            case OP_CALLP: {
+                int target = in.b;
+                if (in.op == OP_CALLP) {
+                    int64_t f = R[in.b].i;
+                    if (R[in.b].tag != T_INT || f <= 0 ||
+                        static_cast<size_t>(f) >= P.funcs.size() ||
+                        P.funcs[static_cast<size_t>(f)].params.size() !=
+                            static_cast<size_t>(in.c)) {
+                        errCode = erNullPointerException;
+                        goto raise;
+                    }
+                    target = static_cast<int>(f);
+                }
+                if (--m_Steps == 0) goto steps;
+                const TFunc& callee = P.funcs[static_cast<size_t>(target)];
+                TValue* frame = R + in.a;
+                if (static_cast<int>(m_Frames.size() - entryFrames) >= m_MaxDepth ||
+                    static_cast<size_t>(frame - stack) + static_cast<size_t>(callee.frameSize) >
+                        m_StackSize) {
+                    errCode = erOutOfStackRange;
+                    goto raise;
+                }
+                m_Frames.push_back({curFunc, static_cast<int>(R - stack), pc});
+                curFunc = target;
+                F = &callee;
+                code = callee.code.data();
+                pc = code;
+                R = frame;
+                size_t top = static_cast<size_t>(R - stack) + static_cast<size_t>(callee.frameSize);
+                if (top > m_HighWater) m_HighWater = top;
+                enter(callee, R);
+                break;
+            }
+            case OP_CALLB: {
+                Builtins()[static_cast<size_t>(in.b)].fn(*this, R + in.a, in.c);
+                if (m_Pending) {
+                    m_Pending = false;
+                    errCode = m_PendingCode;
+                    errParam = std::move(m_PendingParam);
+                    goto raise;
+                }
+                break;
+            }
+            case OP_CALLH: {
+                const THostEntry* h = m_Hosts[static_cast<size_t>(in.b)];
+                THostCall::TImpl impl;
+                impl.base = R + in.a;
+                impl.nargs = in.c;
+                impl.decl = &h->decl;
+                THostCall call(impl);
+                TValue& res = R[in.a];
+                if (h->decl.resultKind == PK_STR)
+                    SetStr(res, std::string());
+                else if (h->decl.resultKind == PK_REAL || h->decl.resultKind == PK_SINGLE)
+                    SetReal(res, 0.0);
+                else
+                    SetInt(res, 0);
+                if (h->fn) {
+                    try {
+                        h->fn(call);
+                    } catch (const std::exception& e) {
+                        impl.raised = true;
+                        impl.text = e.what();
+                    }
+                }
+                if (impl.raised) {
+                    errCode = erCustomError;
+                    errParam = std::move(impl.text);
+                    goto raise;
+                }
+                break;
+            }
+            case OP_RET: {
+                if (m_Frames.size() == entryFrames) return true;
+                for (int i = 1; i < F->frameSize; ++i) Clear(R[i]);
+                TFrame fr = m_Frames.back();
+                m_Frames.pop_back();
+                curFunc = fr.func;
+                F = &P.funcs[static_cast<size_t>(fr.func)];
+                code = F->code.data();
+                pc = fr.ret;
+                R = stack + fr.base;
+                break;
+            }
+            case OP_TRY:
+                m_Handlers.push_back({m_Frames.size(), curFunc, in.a, in.b});
+                break;
+            case OP_POPTRY:
+                if (!m_Handlers.empty()) m_Handlers.pop_back();
+                break;
+            case OP_ENDEXC:
+                if (!m_Caught.empty()) m_Caught.pop_back();
+                break;
+            case OP_RERAISE: {
+                if (m_Caught.empty()) {
+                    errCode = erException;
+                    goto raise;
+                }
+                TScriptRuntimeError e = std::move(m_Caught.back());
+                m_Caught.pop_back();
+                errCode = e.code;
+                errParam = std::move(e.param);
+                goto raise;
+            }
+            case OP_RAISE:
+                errCode = static_cast<int>(R[in.a].i);
+                errParam = StrOf(R[in.b]);
+                goto raise;
+            case OP_PROCADDR:
+                SetInt(R[in.a], in.b);
+                break;
+            case OP_CHKRANGE:
+                if (R[in.a].i < in.b || R[in.a].i > in.c) {
+                    errCode = erOutOfRange;
+                    goto raise;
+                }
+                break;
+            default:
+                errCode = erInvalidOpcode;
+                goto raise;
+        }
+        continue;
+
+    steps:
+        errCode = erException;
+        errParam = "Script work limit exceeded";
+        m_Handlers.clear();  // a runaway script may not catch its own limit
+        goto raise;
+
+    raise : {
+        TScriptRuntimeError e;
+        e.raised = true;
+        e.code = errCode;
+        e.param = std::move(errParam);
+        e.text = ExceptionToText(e.code, e.param);
+        e.procNo = curFunc;
+        e.procName = P.funcs[static_cast<size_t>(curFunc)].name;
+        size_t at = static_cast<size_t>(std::max<std::ptrdiff_t>(pc - code - 1, 0));
+        e.pos = at < F->pos.size() ? F->pos[at] : 0;
+        errCode = 0;
+        errParam.clear();
+        // Find the innermost handler that still belongs to a live frame.
+        while (!m_Handlers.empty() && (m_Handlers.back().frames > m_Frames.size() ||
+                                       m_Handlers.back().frames < entryFrames))
+            m_Handlers.pop_back();
+        if (m_Handlers.empty()) {
+            m_Error = std::move(e);
+            return false;
+        }
+        THandler h = m_Handlers.back();
+        m_Handlers.pop_back();
+        while (m_Frames.size() > h.frames) {
+            for (int i = 1; i < F->frameSize; ++i) Clear(R[i]);
+            TFrame fr = m_Frames.back();
+            m_Frames.pop_back();
+            curFunc = fr.func;
+            F = &P.funcs[static_cast<size_t>(fr.func)];
+            R = stack + fr.base;
+        }
+        if (curFunc != h.func) {
+            m_Error = std::move(e);
+            return false;
+        }
+        code = F->code.data();
+        pc = code + h.pc;
+        m_Caught.push_back(std::move(e));
+        continue;
+    }
+    }
+}
+
+}  // namespace lumora::script
