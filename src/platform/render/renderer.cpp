@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/input/input.h"
 #include "platform/render/cursor.h"
 #include "platform/render/renderer_internal.h"
 #include "shell/base/clock.h"
@@ -71,11 +72,15 @@ std::string ToHex(uint32_t value) {
 void NotifyPictureArea() {
     auto& r = M();
     auto& s = r.state;
-    if (!r.pictureAreaListener || s.CurrentScreenWidth <= 0) return;
+    if (s.CurrentScreenWidth <= 0) return;
     const int x = static_cast<int>(lumora::Trunc(s.currentBandDX * s.CurrentScreenWidth));
     const int w = static_cast<int>(lumora::Trunc(s.currentBandSX * s.CurrentScreenWidth));
-    r.pictureAreaListener(x, 0, w, s.CurrentScreenHeight, s.CurrentScreenWidth,
-                          s.CurrentScreenHeight);
+    if (r.pictureAreaListener) {
+        r.pictureAreaListener(x, 0, w, s.CurrentScreenHeight, s.CurrentScreenWidth,
+                              s.CurrentScreenHeight);
+        return;
+    }
+    SetPictureArea(x, 0, w, s.CurrentScreenHeight, s.CurrentScreenWidth, s.CurrentScreenHeight);
 }
 
 // Pixel bounds of the rendering rectangle on the current surface.
@@ -111,11 +116,10 @@ void ComputeBands(bool fullscreen, int requestedWidth, int requestedHeight, int&
     if (fullscreen && s.DesktopWidth > 0 && s.DesktopHeight > 0) {
         modeWidth = s.DesktopWidth;
         modeHeight = s.DesktopHeight;
-        float sx = (static_cast<float>(s.DesktopHeight) * requestedWidth / requestedHeight) /
-                   static_cast<float>(s.DesktopWidth);
-        sx = std::min(sx, 1.0f);
-        s.initialBandSX = sx;
-        s.initialBandDX = (1.0f - sx) / 2.0f;
+        const TBands bands =
+            ComputeLetterboxBands(s.DesktopWidth, s.DesktopHeight, requestedWidth, requestedHeight);
+        s.initialBandSX = bands.SX;
+        s.initialBandDX = bands.DX;
         return;
     }
     modeWidth = requestedWidth;
@@ -601,6 +605,22 @@ void SetStretchMode(bool value) {
     if (r.backend && !r.rendering) ClearOneFrame();
     SetRenderingRectangle(0, 0, 1, 1);
     NotifyPictureArea();
+}
+
+TBands ComputeLetterboxBands(int desktopWidth, int desktopHeight, int requestedWidth,
+                             int requestedHeight) {
+    if (desktopWidth <= 0 || desktopHeight <= 0 || requestedWidth <= 0 || requestedHeight <= 0) {
+        return {};
+    }
+    float sx = (static_cast<float>(desktopHeight) * requestedWidth / requestedHeight) /
+               static_cast<float>(desktopWidth);
+    sx = std::min(sx, 1.0f);
+    return {(1.0f - sx) / 2.0f, sx};
+}
+
+void SetInitialBands(TBands bands) {
+    M().state.initialBandDX = bands.DX;
+    M().state.initialBandSX = bands.SX;
 }
 
 bool GetStretchMode() {

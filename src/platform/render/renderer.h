@@ -76,6 +76,16 @@ bool GetWindowPosition(int& x, int& y);
 float GetGamma();
 void SetGamma(float vGamma);
 void SetStretchMode(bool value);
+// The letterbox of a full-screen mode: the picture keeps the requested aspect inside the desktop.
+struct TBands {
+    float DX = 0;
+    float SX = 1;
+};
+TBands ComputeLetterboxBands(int desktopWidth, int desktopHeight, int requestedWidth,
+                             int requestedHeight);
+// Replaces the bands computed for the current mode (hosts that scale the picture, tests);
+// SetStretchMode applies them.
+void SetInitialBands(TBands bands);
 bool GetStretchMode();
 void SetVideoFilter(bool showRed, bool showGreen, bool showBlue);
 void SetLowColorMode(bool value);  // 16-bit texture storage
@@ -121,7 +131,8 @@ TRenderBackend* GetRenderBackend();
 void SetRendererClock(std::function<uint64_t()> clock);
 // The program's work sprites, disposed before and re-created after every device change.
 void SetWorkSpriteCallbacks(std::function<void()> dispose, std::function<void()> create);
-// Called whenever the window size or the bands change: picture area in window pixels.
+// Called whenever the window size or the bands change: picture area in window pixels. By
+// default the input layer's SetPictureArea; tests may listen instead.
 using TPictureAreaListener =
     std::function<void(int x, int y, int width, int height, int windowWidth, int windowHeight)>;
 void SetPictureAreaListener(TPictureAreaListener listener);

@@ -20,6 +20,10 @@ inline int RoundInt(float value) {
     return static_cast<int>(lumora::Round(value));
 }
 
+inline int64_t ToFixed(float value) {
+    return lumora::Round(static_cast<double>(value) * 65536.0);
+}
+
 // One texel of a sprite, tinted.
 struct TTexel {
     int r, g, b, a;
@@ -164,19 +168,21 @@ void TSoftwareBackend::TextureMapTriangleFlat(const TScanVertex (&vin)[3], bool 
         const TEdgeSample& r = a.x <= b.x ? b : a;
         const int xl = RoundInt(l.x);
         const int xr = RoundInt(r.x);
-        const int64_t ul = RoundInt(l.u), vl = RoundInt(l.v), tl = RoundInt(l.t);
-        const int64_t ur = RoundInt(r.u), vr = RoundInt(r.v), tr = RoundInt(r.t);
+        // u, v and t in 16.16 fixed point: rounding them to whole texels first would push the
+        // last half texel of a magnified image past its edge.
+        const int64_t ul = ToFixed(l.u), vl = ToFixed(l.v), tl = ToFixed(l.t);
+        const int64_t ur = ToFixed(r.u), vr = ToFixed(r.v), tr = ToFixed(r.t);
         const int length = xr - xl;
-        const int64_t du = length > 0 ? ((ur - ul) << 16) / length : 0;
-        const int64_t dv = length > 0 ? ((vr - vl) << 16) / length : 0;
-        const int64_t dt = length > 0 ? ((tr - tl) << 16) / length : 0;
+        const int64_t du = length > 0 ? (ur - ul) / length : 0;
+        const int64_t dv = length > 0 ? (vr - vl) / length : 0;
+        const int64_t dt = length > 0 ? (tr - tl) / length : 0;
         // Translucent spans stop one short so neighbouring triangles never blend a pixel twice.
         const int last = std::min(allOpaque ? xr : xr - 1, m_Clip.Right);
         const int first = std::max(xl, m_Clip.Left);
         if (first > last) continue;
-        int64_t u = (ul << 16) + du * (first - xl);
-        int64_t vv = (vl << 16) + dv * (first - xl);
-        int64_t t = (tl << 16) + dt * (first - xl);
+        int64_t u = ul + du * (first - xl);
+        int64_t vv = vl + dv * (first - xl);
+        int64_t t = tl + dt * (first - xl);
         uint8_t* d =
             m_Surface + static_cast<size_t>(row) * m_Pitch + static_cast<size_t>(first) * 3;
         uint8_t* alpha = m_SurfaceAlpha != nullptr

@@ -91,7 +91,7 @@ void StopThreadSafeGfx();
 bool IsThreadSafeGfxRunning();
 
 // Turns a data name ("data\Art\x.png") into a readable file path, or "" when there is none.
-// The game installs the archive's resolver; the default only converts separators.
+// The default goes through the data archive (pck_LoadFile); tests may install their own.
 using TDataNameResolver = std::function<std::string(std::string_view dataName)>;
 void SetSpriteFileResolver(TDataNameResolver resolver);
 

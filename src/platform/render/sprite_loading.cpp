@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/archive/packer.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite.h"
 #include "shell/base/log.h"
@@ -18,13 +19,9 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
+// Through the archive: loose folders first, then data.pak, letter case ignored.
 std::string DefaultResolve(std::string_view dataName) {
-    std::string path(dataName);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (file == nullptr) return {};
-    SDL_RWclose(file);
-    return path;
+    return pck_LoadFile(std::string(dataName));
 }
 
 TDataNameResolver& Resolver() {
@@ -175,7 +172,9 @@ bool LoadSpriteWithoutRefreshing(std::string_view ColorFilename, std::string_vie
 
 bool LoadSprite(std::string_view ColorFilename, std::string_view AlphaFilename, TSprite& Sprite) {
     try {
-        if (LoadPixels(ColorFilename, AlphaFilename, Sprite)) RefreshSpriteData(Sprite);
+        // A file that could not be loaded is reported as such, not as success.
+        if (!LoadPixels(ColorFilename, AlphaFilename, Sprite)) return false;
+        RefreshSpriteData(Sprite);
         return true;
     } catch (const std::exception& error) {
         if (IsThreadSafeGfxRunning()) return false;

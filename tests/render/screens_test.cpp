@@ -1,0 +1,77 @@
+// Screen flow: the colour fades and the splash timing of the loading screen.
+
+#include "shell/screens/screens.h"
+
+#include <chrono>
+#include <thread>
+
+#include "shell/base/clock.h"
+#include "shell/screens/startup_loading.h"
+#include "tests/render/render_fixture.h"
+
+namespace {
+
+class ScreenFlow : public SoftwareScreen {
+  protected:
+    void SetUp() override {
+        SoftwareScreen::SetUp();
+        SetScreenHandlers(SCREEN_TITLE, {[this] { ++m_TitleLaunches; }, nullptr, nullptr});
+    }
+    void TearDown() override {
+        SetScreenHandlers(SCREEN_TITLE, {});
+        SoftwareScreen::TearDown();
+    }
+    void Frame() {
+        BeginRendering();
+        ManageAndRenderTransitions();
+        EndRendering();
+    }
+    int m_TitleLaunches = 0;
+};
+
+}  // namespace
+
+TEST_F(ScreenFlow, FadeWithoutPauseLaunchesWhenTheColourIsFullThenFadesIn) {
+    FRAME_ELAPSED_TIME = 50;
+    launchCloseTransition(SCREEN_TITLE, 0, 0, 255, 100, 0);
+    Frame();
+    EXPECT_EQ(m_TitleLaunches, 0);
+    EXPECT_EQ(Pixel(3, 3), (RGB{0, 0, 126}));  // half way; the tint scales 255 to 254
+    Frame();
+    EXPECT_EQ(m_TitleLaunches, 1);
+    EXPECT_EQ(currentScreen, SCREEN_TITLE);
+    EXPECT_EQ(fadingInCoef, 1.0f);  // the new screen fades in from the colour
+    EXPECT_EQ(Pixel(3, 3), (RGB{0, 0, 254}));
+    Frame();
+    Frame();
+    EXPECT_EQ(m_TitleLaunches, 1);
+    EXPECT_EQ(fadingInCoef, 0.0f);
+}
+
+TEST_F(ScreenFlow, SplashRunsBothLogosInFullBeforeTheTargetScreen) {
+    auto ticks = std::make_shared<TManualTickSource>(1000);
+    SetTickSource(ticks);
+    SetFixedFrameStep(20);
+    SetStartupLoadingJob([] {});  // loading finishes at once
+    launchScreen(SCREEN_LOADING);
+    ASSERT_EQ(currentScreen, SCREEN_LOADING);
+    int frames = 0;
+    float makerAtTwoSeconds = -1;
+    for (; frames < 100000 && currentScreen == SCREEN_LOADING; ++frames) {
+        CalcFrameDuration();
+        ManageGameLoadingFrame();
+        if (frames == 100) makerAtTwoSeconds = OrvaneLogoTimer.load();
+        if (OrvaneStudiosLogoTimer.load() >= SPLASH_SCREEN_DURATION) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_EQ(m_TitleLaunches, 1);  // SCREEN_GAMESTART goes on to the title
+    EXPECT_GE(frames, 250);         // 2 x 2500 ms at 20 ms a frame
+    EXPECT_NEAR(makerAtTwoSeconds, 2020, 20);
+    EXPECT_GE(OrvaneLogoTimer.load(), SPLASH_SCREEN_DURATION);
+    EXPECT_GE(OrvaneStudiosLogoTimer.load(), SPLASH_SCREEN_DURATION);
+    EXPECT_TRUE(m_SplashScreenFinishedRendering.load());
+    WaitForStartupLoadingThread();
+    SetFixedFrameStep(0);
+    SetTickSource(nullptr);
+}
