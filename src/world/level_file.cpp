@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/archive/packer.h"
+#include "shell/base/labels.h"
 #include "shell/base/log.h"
 #include "world/level_codec.h"
 #include "world/level_display.h"
@@ -196,29 +198,32 @@ bool SaveScreenSetToFile(const std::string& filename) {
 bool LoadScreenSetFromFile(const std::string& fileName) {
     lastLevelLoaded = false;
     MustPlayOnScreenLoadEvent = true;
-    const auto& resolver = WorldHooks().resolveDataName;
-    const std::optional<std::string> resolved =
-        resolver ? resolver(fileName) : DefaultDataResolver(fileName);
-    if (resolved && *resolved == lastScreensetLoaded) return true;
+    const std::string resolved = pck_LoadFile(fileName, false);
+    if (!resolved.empty() && resolved == lastScreensetLoaded) {
+        pck_EndFile(resolved);
+        return true;
+    }
     Log.LogStatus("Loading Screenset file:" + fileName, LOAD_ORIGIN);
-    if (!resolved) {
+    if (resolved.empty()) {
         Log.LogError("Screen-set file not found: " + fileName, LOAD_ORIGIN);
         return false;
     }
     auto loaded = std::make_unique<TLevelCoreStuff>();
-    if (!ReadScreenSetFile(*resolved, *loaded)) return false;
+    const bool read = ReadScreenSetFile(resolved, *loaded);
+    pck_EndFile(resolved);
+    if (!read) return false;
 
     // Only now does the previous screen set go: a damaged file leaves it intact.
     level = std::move(*loaded);
     loaded.reset();
     Log.LogStatus("Dynamic Data Freed", LOAD_ORIGIN);
-    lastScreensetLoaded = *resolved;
-    currScreenSet = *resolved;
+    lastScreensetLoaded = resolved;
+    currScreenSet = resolved;
     Log.LogStatus("Level Loop complete", LOAD_ORIGIN);
     refreshSceneCache = true;
     ResizeLevelDisplay(level.nbItems);
     Log.LogStatus("Load Dynamic Labels", LOAD_ORIGIN);
-    if (WorldHooks().loadDynamicLabels) WorldHooks().loadDynamicLabels(level.labelsFile.Str());
+    LoadDynamicLabels(level.labelsFile.Str());
     Log.LogStatus("Dynamic Labels Loaded", LOAD_ORIGIN);
     if (WorldHooks().onLevelChanged) WorldHooks().onLevelChanged();
     return true;

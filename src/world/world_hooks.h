@@ -1,25 +1,34 @@
 #pragma once
-// What the world engine needs from the layers above it (archive, labels, glints, script host,
-// profile, completion tracker, screen). Each hook is installed by its owner at start-up; an
+// What the world engine needs from the layers above it (script host, profile, completion
+// tracker, glints, path interpolation). Each hook is installed by its owner at start-up; an
 // empty hook means the feature is absent and the world carries on without it.
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
+struct TLevelStart;
+
 struct TWorldHooks {
-    // Turns a data name into a readable file; nothing when no such data exists. The default
-    // accepts only relative names without ".." components (see DefaultDataResolver).
-    std::function<std::optional<std::string>(const std::string& dataName)> resolveDataName;
-    // Part of the load: the screen set's own label file.
-    std::function<void(const std::string& labelsFile)> loadDynamicLabels;
+    // Script host: compile a source (false with the compiler's message on failure; `code` may
+    // still be filled when only a warning-like message was produced), run a main body, raise
+    // the animation-frame event. Compilation and runs act on ScriptCurrentItem, set by the caller.
+    std::function<bool(const std::string& source, std::string& code, std::string& error)>
+        compileScript;
+    std::function<void(const std::string& code)> executeScript;
+    std::function<void(const std::string& code, const std::string& animation, int frameID)>
+        executeOnAnimationFrame;
+    // The item's pose at fraction `coef` of the segment starting at step `nodeID` of `moveID`.
+    // Without it the item takes its start pose.
+    std::function<void(int itemID, int moveID, int nodeID, float coef)> applyItemPathCoord;
+    // Level set-up: whether the completion tracker knows a screen, and adding one to it.
+    std::function<bool(int levelID, int locID, const std::string& screenSet)> screenExists;
+    std::function<void(int levelID, int locID, const std::string& screenSet, int numEvents)>
+        addScreen;
+    // Level set-up: the profile takes the level's start values.
+    std::function<void(const TLevelStart& start)> applyLevelStart;
     // Told after a new screen set became live.
     std::function<void()> onLevelChanged;
 };
 
 TWorldHooks& WorldHooks();
-
-// The resolver used when none is installed: maps backslashes to '/', refuses absolute names,
-// drive prefixes, empty and ".." components, and answers only for existing regular files.
-std::optional<std::string> DefaultDataResolver(const std::string& dataName);
