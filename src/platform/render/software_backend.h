@@ -3,6 +3,7 @@
 // window at every present. The fall-back on machines without usable graphics and the back end
 // of every headless run, test, screenshot and benchmark.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -46,10 +47,13 @@ class TSoftwareBackend : public TRenderBackend {
     // Sets the screen size without a window (used by InstallRenderBackend users).
     void ResizeScreen(int width, int height);
 
-  private:
+    // A triangle corner in surface pixels and image texels, with its fade.
     struct TScanVertex {
         float x, y, u, v, t;
     };
+    using TScanVertexList = std::array<TScanVertex, 3>;
+
+  private:
     void SelectScreenSurface();
     void TextureMapTriangleFlat(const TScanVertex (&v)[3], bool allOpaque, bool additive,
                                 TTint tint, const TSprite& sprite);

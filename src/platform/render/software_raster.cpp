@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/render/renderer.h"
 #include "platform/render/software_backend.h"
@@ -24,23 +26,6 @@ inline int64_t ToFixed(float value) {
     return lumora::Round(static_cast<double>(value) * 65536.0);
 }
 
-// One texel of a sprite, tinted.
-struct TTexel {
-    int r, g, b, a;
-};
-
-inline TTexel FetchTexel(const TSprite& sprite, int column, int row, TTint tint, bool tinted) {
-    const size_t index = static_cast<size_t>(row) * sprite.Width + column;
-    const uint8_t* c = &sprite.ColorData[index * 3];
-    TTexel texel{c[0], c[1], c[2], sprite.AlphaData[index]};
-    if (tinted) {
-        texel.r = (texel.r * tint.r) >> 8;
-        texel.g = (texel.g * tint.g) >> 8;
-        texel.b = (texel.b * tint.b) >> 8;
-    }
-    return texel;
-}
-
 inline void BlendChannel(uint8_t& d, int s, int k) {
     d = static_cast<uint8_t>(d + ((k * (s - d)) >> 8));
 }
@@ -50,43 +35,152 @@ inline void AddChannel(uint8_t& d, int s, int k) {
     d = static_cast<uint8_t>(std::min(value, 255));
 }
 
-// Writes one pixel with coefficient k (already clamped to 0..255).
-struct TPixelWriter {
-    TBlendKind kind;
-    uint8_t* alphaPlane;  // target alpha, or nullptr
-    bool showRed = true, showGreen = true, showBlue = true;
-
-    void Write(uint8_t* d, uint8_t* a, const TTexel& s, int k) const {
-        switch (kind) {
-            case TBlendKind::Opaque:
-                d[0] = static_cast<uint8_t>(s.r);
-                d[1] = static_cast<uint8_t>(s.g);
-                d[2] = static_cast<uint8_t>(s.b);
-                if (a != nullptr) *a = 255;
-                return;
-            case TBlendKind::Blend:
-                if (k <= 0) return;
-                if (k >= 255) {
-                    if (showRed) d[0] = static_cast<uint8_t>(s.r);
-                    if (showGreen) d[1] = static_cast<uint8_t>(s.g);
-                    if (showBlue) d[2] = static_cast<uint8_t>(s.b);
-                } else {
-                    if (showRed) BlendChannel(d[0], s.r, k);
-                    if (showGreen) BlendChannel(d[1], s.g, k);
-                    if (showBlue) BlendChannel(d[2], s.b, k);
-                }
-                if (a != nullptr) *a = static_cast<uint8_t>(std::min(k, 255));
-                return;
-            case TBlendKind::Additive:
-                if (k <= 0) return;
-                if (showRed) AddChannel(d[0], s.r, k);
-                if (showGreen) AddChannel(d[1], s.g, k);
-                if (showBlue) AddChannel(d[2], s.b, k);
-                if (a != nullptr) *a = static_cast<uint8_t>(std::min(*a + k, 255));
-                return;
-        }
-    }
+// Which colour channels the blitter may write (the colour filter).
+struct TChannelMask {
+    bool r = true, g = true, b = true;
 };
+
+// Writes one pixel with coefficient k (already clamped to 0..255). `a` is the render target's
+// alpha plane at this pixel, or nullptr. `Masked` honours the colour filter.
+template <TBlendKind Kind, bool Masked>
+inline void Put(uint8_t* d, uint8_t* a, int r, int g, int b, int k, TChannelMask m) {
+    if constexpr (Kind == TBlendKind::Opaque) {
+        d[0] = static_cast<uint8_t>(r);
+        d[1] = static_cast<uint8_t>(g);
+        d[2] = static_cast<uint8_t>(b);
+        if (a != nullptr) *a = 255;
+    } else if constexpr (Kind == TBlendKind::Blend) {
+        if (k <= 0) return;
+        if (k >= 255) {
+            if (!Masked || m.r) d[0] = static_cast<uint8_t>(r);
+            if (!Masked || m.g) d[1] = static_cast<uint8_t>(g);
+            if (!Masked || m.b) d[2] = static_cast<uint8_t>(b);
+        } else {
+            if (!Masked || m.r) BlendChannel(d[0], r, k);
+            if (!Masked || m.g) BlendChannel(d[1], g, k);
+            if (!Masked || m.b) BlendChannel(d[2], b, k);
+        }
+        if (a != nullptr) *a = static_cast<uint8_t>(k);
+    } else {
+        if (k <= 0) return;
+        if (!Masked || m.r) AddChannel(d[0], r, k);
+        if (!Masked || m.g) AddChannel(d[1], g, k);
+        if (!Masked || m.b) AddChannel(d[2], b, k);
+        if (a != nullptr) *a = static_cast<uint8_t>(std::min(*a + k, 255));
+    }
+}
+
+// The texel colour, scaled by the tint in the tinted modes.
+template <bool Tinted>
+inline void Texel(const uint8_t* c, TTint tint, int& r, int& g, int& b) {
+    if constexpr (Tinted) {
+        r = (c[0] * tint.r) >> 8;
+        g = (c[1] * tint.g) >> 8;
+        b = (c[2] * tint.b) >> 8;
+    } else {
+        r = c[0];
+        g = c[1];
+        b = c[2];
+    }
+}
+
+// The coefficient of a texel: blend modes subtract the fade from the texel's alpha, additive
+// modes scale the alpha by the remaining strength.
+template <TBlendKind Kind>
+inline int Coefficient(int texelAlpha, int fade) {
+    if constexpr (Kind == TBlendKind::Additive) {
+        return std::clamp(((256 - fade) * texelAlpha) >> 8, 0, 255);
+    } else {
+        return std::clamp(texelAlpha - fade, 0, 255);
+    }
+}
+
+// Calls `f` with the blend kind and the tint flag as compile-time constants.
+template <typename F>
+void Dispatch(TBlendKind kind, bool tinted, F&& f) {
+    const auto withTint = [&](auto kindConstant) {
+        if (tinted) {
+            f(kindConstant, std::true_type{});
+        } else {
+            f(kindConstant, std::false_type{});
+        }
+    };
+    switch (kind) {
+        case TBlendKind::Opaque:
+            withTint(std::integral_constant<TBlendKind, TBlendKind::Opaque>{});
+            break;
+        case TBlendKind::Blend:
+            withTint(std::integral_constant<TBlendKind, TBlendKind::Blend>{});
+            break;
+        case TBlendKind::Additive:
+            withTint(std::integral_constant<TBlendKind, TBlendKind::Additive>{});
+            break;
+    }
+}
+
+// One span of a triangle: first pixel, count, and u, v, t with their steps in 16.16.
+struct TSpan {
+    uint8_t* d;
+    uint8_t* a;  // alpha plane at the first pixel, or nullptr
+    int count;
+    int64_t u, v, t, du, dv, dt;
+};
+
+template <TBlendKind Kind, bool Tinted>
+void NearestSpan(TSpan s, const TSprite& sprite, TTint tint) {
+    const int w = sprite.Width;
+    const int h = sprite.Height;
+    const uint8_t* colour = sprite.ColorData.data();
+    const uint8_t* alpha = sprite.AlphaData.data();
+    for (int i = 0; i < s.count; ++i, s.u += s.du, s.v += s.dv, s.t += s.dt, s.d += 3) {
+        const int64_t column = s.u >> 16;
+        const int64_t line = s.v >> 16;
+        // A texel outside the image leaves the pixel untouched.
+        if (static_cast<uint64_t>(column) >= static_cast<uint64_t>(w) ||
+            static_cast<uint64_t>(line) >= static_cast<uint64_t>(h)) {
+            continue;
+        }
+        const size_t index = static_cast<size_t>(line) * w + static_cast<size_t>(column);
+        int r, g, b;
+        Texel<Tinted>(colour + index * 3, tint, r, g, b);
+        const int k = Coefficient<Kind>(alpha[index], static_cast<int>(s.t >> 16));
+        Put<Kind, false>(s.d, s.a != nullptr ? s.a + i : nullptr, r, g, b, k, {});
+    }
+}
+
+// Three samples along the span (weights 1, 2, 1), clamped to the image's border.
+template <TBlendKind Kind, bool Tinted>
+void FilteredSpan(TSpan s, const TSprite& sprite, TTint tint) {
+    const int w = sprite.Width;
+    const int maxColumn = sprite.Width - 1;
+    const int maxRow = sprite.Height - 1;
+    const uint8_t* colour = sprite.ColorData.data();
+    const uint8_t* alpha = sprite.AlphaData.data();
+    const int64_t hu = s.du / 2, hv = s.dv / 2, ht = s.dt / 2;
+    const auto sample = [&](int64_t u, int64_t v, int64_t t, int weight, int& r, int& g, int& b,
+                            int& k) {
+        const int column = std::clamp(static_cast<int>((u + 0x8000) >> 16), 0, maxColumn);
+        const int line = std::clamp(static_cast<int>((v + 0x8000) >> 16), 0, maxRow);
+        const size_t index = static_cast<size_t>(line) * w + static_cast<size_t>(column);
+        int sr, sg, sb;
+        Texel<Tinted>(colour + index * 3, tint, sr, sg, sb);
+        r += sr * weight;
+        g += sg * weight;
+        b += sb * weight;
+        k += Coefficient<Kind>(alpha[index], static_cast<int>((t + 0x8000) >> 16)) * weight;
+    };
+    for (int i = 0; i < s.count; ++i, s.u += s.du, s.v += s.dv, s.t += s.dt, s.d += 3) {
+        int r = 0, g = 0, b = 0, k = 0;
+        sample(s.u, s.v, s.t, 2, r, g, b, k);
+        sample(s.u - hu, s.v - hv, s.t - ht, 1, r, g, b, k);
+        sample(s.u + hu, s.v + hv, s.t + ht, 1, r, g, b, k);
+        const int combined = k / 4;
+        // A pixel whose combined opacity is below 1 is not written.
+        if (Kind != TBlendKind::Opaque && combined < 1) continue;
+        Put<Kind, false>(s.d, s.a != nullptr ? s.a + i : nullptr, r / 4, g / 4, b / 4, combined,
+                         {});
+    }
+}
 
 // Values of an edge at a row: linear on the row's position along it, fraction clamped to 0..1.
 struct TEdgeSample {
@@ -146,20 +240,17 @@ void TSoftwareBackend::DrawTriangle(const TTriangleVertex (&v)[3], TTint tint, b
     }
 }
 
-void TSoftwareBackend::TextureMapTriangleFlat(const TScanVertex (&vin)[3], bool allOpaque,
-                                              bool additive, TTint tint, const TSprite& sprite) {
-    TScanVertex v[3] = {vin[0], vin[1], vin[2]};
-    std::sort(std::begin(v), std::end(v),
-              [](const TScanVertex& a, const TScanVertex& b) { return a.y < b.y; });
-    const bool opaqueCopy = v[0].t < 0.0f;
-    const bool tinted = !tint.IsWhite();
-    TPixelWriter writer{
-        opaqueCopy ? TBlendKind::Opaque : (additive ? TBlendKind::Additive : TBlendKind::Blend),
-        m_SurfaceAlpha};
-    const int top = std::max(RoundInt(v[0].y), m_Clip.Top);
+namespace {
+
+// Walks the rows of a triangle sorted by y and hands every clipped span to `span`.
+template <typename SpanFn>
+void WalkTriangle(const TSoftwareBackend::TScanVertexList& v, bool allOpaque,
+                  const TPixelRect& clip, uint8_t* surface, int pitch, uint8_t* alphaPlane,
+                  int surfaceWidth, SpanFn&& span) {
+    const int top = std::max(RoundInt(v[0].y), clip.Top);
     int bottom = RoundInt(v[2].y);
     if (!allOpaque) --bottom;  // translucent quads stacked vertically share no row
-    bottom = std::min(bottom, m_Clip.Bottom);
+    bottom = std::min(bottom, clip.Bottom);
     for (int row = top; row <= bottom; ++row) {
         const float y = static_cast<float>(row);
         const TEdgeSample a = SampleEdge(v[0], v[2], y);
@@ -177,108 +268,113 @@ void TSoftwareBackend::TextureMapTriangleFlat(const TScanVertex (&vin)[3], bool 
         const int64_t dv = length > 0 ? (vr - vl) / length : 0;
         const int64_t dt = length > 0 ? (tr - tl) / length : 0;
         // Translucent spans stop one short so neighbouring triangles never blend a pixel twice.
-        const int last = std::min(allOpaque ? xr : xr - 1, m_Clip.Right);
-        const int first = std::max(xl, m_Clip.Left);
+        const int last = std::min(allOpaque ? xr : xr - 1, clip.Right);
+        const int first = std::max(xl, clip.Left);
         if (first > last) continue;
-        int64_t u = ul + du * (first - xl);
-        int64_t vv = vl + dv * (first - xl);
-        int64_t t = tl + dt * (first - xl);
-        uint8_t* d =
-            m_Surface + static_cast<size_t>(row) * m_Pitch + static_cast<size_t>(first) * 3;
-        uint8_t* alpha = m_SurfaceAlpha != nullptr
-                             ? m_SurfaceAlpha + static_cast<size_t>(row) * m_SurfaceWidth + first
-                             : nullptr;
-        for (int x = first; x <= last; ++x, u += du, vv += dv, t += dt, d += 3) {
-            uint8_t* a = alpha != nullptr ? alpha + (x - first) : nullptr;
-            const int64_t column = u >> 16;
-            const int64_t line = vv >> 16;
-            if (column < 0 || line < 0 || column >= sprite.Width || line >= sprite.Height) continue;
-            const TTexel s =
-                FetchTexel(sprite, static_cast<int>(column), static_cast<int>(line), tint, tinted);
-            const int fade = static_cast<int>(t >> 16);
-            int k = 0;
-            if (writer.kind == TBlendKind::Additive) {
-                k = ((256 - fade) * s.a) >> 8;
-            } else {
-                k = s.a - fade;
-            }
-            writer.Write(d, a, s, std::clamp(k, 0, 255));
-        }
+        const int skip = first - xl;
+        TSpan s{surface + static_cast<size_t>(row) * pitch + static_cast<size_t>(first) * 3,
+                alphaPlane != nullptr ? alphaPlane + static_cast<size_t>(row) * surfaceWidth + first
+                                      : nullptr,
+                last - first + 1,
+                ul + du * skip,
+                vl + dv * skip,
+                tl + dt * skip,
+                du,
+                dv,
+                dt};
+        span(s);
     }
+}
+
+TBlendKind TriangleKind(const TSoftwareBackend::TScanVertexList& v, bool additive) {
+    if (v[0].t < 0.0f) return TBlendKind::Opaque;
+    return additive ? TBlendKind::Additive : TBlendKind::Blend;
+}
+
+}  // namespace
+
+void TSoftwareBackend::TextureMapTriangleFlat(const TScanVertex (&vin)[3], bool allOpaque,
+                                              bool additive, TTint tint, const TSprite& sprite) {
+    TScanVertexList v = {vin[0], vin[1], vin[2]};
+    std::sort(v.begin(), v.end(),
+              [](const TScanVertex& a, const TScanVertex& b) { return a.y < b.y; });
+    Dispatch(TriangleKind(v, additive), !tint.IsWhite(), [&](auto kind, auto tinted) {
+        WalkTriangle(v, allOpaque, m_Clip, m_Surface, m_Pitch, m_SurfaceAlpha, m_SurfaceWidth,
+                     [&](const TSpan& s) {
+                         NearestSpan<decltype(kind)::value, decltype(tinted)::value>(s, sprite,
+                                                                                     tint);
+                     });
+    });
 }
 
 void TSoftwareBackend::TextureMapTriangleFlatFiltering(const TScanVertex (&vin)[3], bool allOpaque,
                                                        bool additive, TTint tint,
                                                        const TSprite& sprite) {
-    TScanVertex v[3] = {vin[0], vin[1], vin[2]};
-    std::sort(std::begin(v), std::end(v),
+    TScanVertexList v = {vin[0], vin[1], vin[2]};
+    std::sort(v.begin(), v.end(),
               [](const TScanVertex& a, const TScanVertex& b) { return a.y < b.y; });
-    const bool opaqueCopy = v[0].t < 0.0f;
-    const bool tinted = !tint.IsWhite();
-    TPixelWriter writer{
-        opaqueCopy ? TBlendKind::Opaque : (additive ? TBlendKind::Additive : TBlendKind::Blend),
-        m_SurfaceAlpha};
-    const int maxColumn = sprite.Width - 1;
-    const int maxRow = sprite.Height - 1;
-    // Border-clamped sample: colour and the coefficient of this blend mode.
-    const auto sample = [&](float u, float vv, float t, int& r, int& g, int& b, int& k) {
-        const int column = std::clamp(RoundInt(u), 0, maxColumn);
-        const int line = std::clamp(RoundInt(vv), 0, maxRow);
-        const TTexel s = FetchTexel(sprite, column, line, tint, tinted);
-        r += s.r;
-        g += s.g;
-        b += s.b;
-        const int fade = RoundInt(t);
-        if (writer.kind == TBlendKind::Additive) {
-            k += std::clamp(((256 - fade) * s.a) >> 8, 0, 255);
-        } else {
-            k += std::clamp(s.a - fade, 0, 255);
+    Dispatch(TriangleKind(v, additive), !tint.IsWhite(), [&](auto kind, auto tinted) {
+        WalkTriangle(v, allOpaque, m_Clip, m_Surface, m_Pitch, m_SurfaceAlpha, m_SurfaceWidth,
+                     [&](const TSpan& s) {
+                         FilteredSpan<decltype(kind)::value, decltype(tinted)::value>(s, sprite,
+                                                                                      tint);
+                     });
+    });
+}
+
+namespace {
+
+struct TBlitRows {
+    int x0, x1, y0, y1;
+    int left, top, height;
+    int64_t step;
+    int fade;
+};
+
+template <TBlendKind Kind, bool Tinted>
+void BlitRows(const TBlit& blit, const TSprite& sprite, const TBlitRows& g, uint8_t* surface,
+              int pitch, uint8_t* alphaPlane, int surfaceWidth, TChannelMask mask) {
+    const bool masked = !(mask.r && mask.g && mask.b);
+    const int64_t firstU = g.step * (g.x0 - g.left);
+    // Whole opaque rows copied one to one are plain copies.
+    const bool rowCopy = Kind == TBlendKind::Opaque && !Tinted && alphaPlane == nullptr &&
+                         g.step == 65536 && blit.SrcLeft + ((firstU >> 16)) >= 0 &&
+                         blit.SrcLeft + ((firstU + g.step * (g.x1 - g.x0)) >> 16) < sprite.Width;
+    for (int y = g.y0; y <= g.y1; ++y) {
+        const int line = blit.SrcTop + static_cast<int>(static_cast<int64_t>(y - g.top) *
+                                                        blit.SrcHeight / g.height);
+        if (line < 0 || line >= sprite.Height) continue;
+        uint8_t* d = surface + static_cast<size_t>(y) * pitch + static_cast<size_t>(g.x0) * 3;
+        const uint8_t* colourRow =
+            sprite.ColorData.data() + static_cast<size_t>(line) * sprite.Width * 3;
+        const uint8_t* alphaRow =
+            sprite.AlphaData.data() + static_cast<size_t>(line) * sprite.Width;
+        if (rowCopy) {
+            std::memcpy(d, colourRow + static_cast<size_t>(blit.SrcLeft + (firstU >> 16)) * 3,
+                        static_cast<size_t>(g.x1 - g.x0 + 1) * 3);
+            continue;
         }
-    };
-    const int top = std::max(RoundInt(v[0].y), m_Clip.Top);
-    int bottom = RoundInt(v[2].y);
-    if (!allOpaque) --bottom;
-    bottom = std::min(bottom, m_Clip.Bottom);
-    for (int row = top; row <= bottom; ++row) {
-        const float y = static_cast<float>(row);
-        const TEdgeSample a = SampleEdge(v[0], v[2], y);
-        const TEdgeSample b = y < v[1].y ? SampleEdge(v[0], v[1], y) : SampleEdge(v[1], v[2], y);
-        const TEdgeSample& l = a.x <= b.x ? a : b;
-        const TEdgeSample& r = a.x <= b.x ? b : a;
-        const int xl = RoundInt(l.x);
-        const int xr = RoundInt(r.x);
-        const int length = xr - xl;
-        const float du = length > 0 ? (r.u - l.u) / length : 0.0f;
-        const float dv = length > 0 ? (r.v - l.v) / length : 0.0f;
-        const float dt = length > 0 ? (r.t - l.t) / length : 0.0f;
-        const int last = std::min(allOpaque ? xr : xr - 1, m_Clip.Right);
-        const int first = std::max(xl, m_Clip.Left);
-        if (first > last) continue;
-        uint8_t* d =
-            m_Surface + static_cast<size_t>(row) * m_Pitch + static_cast<size_t>(first) * 3;
-        for (int x = first; x <= last; ++x, d += 3) {
-            const float steps = static_cast<float>(x - xl);
-            const float u = l.u + du * steps;
-            const float vv = l.v + dv * steps;
-            const float t = l.t + dt * steps;
-            int sr = 0, sg = 0, sb = 0, k = 0;
-            sample(u, vv, t, sr, sg, sb, k);
-            sr *= 2;
-            sg *= 2;
-            sb *= 2;
-            k *= 2;
-            sample(u - du / 2, vv - dv / 2, t - dt / 2, sr, sg, sb, k);
-            sample(u + du / 2, vv + dv / 2, t + dt / 2, sr, sg, sb, k);
-            const int combined = k / 4;
-            if (writer.kind != TBlendKind::Opaque && combined < 1) continue;
-            const TTexel s{sr / 4, sg / 4, sb / 4, combined};
-            uint8_t* alpha = m_SurfaceAlpha != nullptr
-                                 ? m_SurfaceAlpha + static_cast<size_t>(row) * m_SurfaceWidth + x
-                                 : nullptr;
-            writer.Write(d, alpha, s, combined);
+        uint8_t* a = alphaPlane != nullptr
+                         ? alphaPlane + static_cast<size_t>(y) * surfaceWidth + g.x0
+                         : nullptr;
+        int64_t u = firstU;
+        for (int x = g.x0; x <= g.x1; ++x, u += g.step, d += 3) {
+            const int column = blit.SrcLeft + static_cast<int>(u >> 16);
+            if (static_cast<unsigned>(column) >= static_cast<unsigned>(sprite.Width)) continue;
+            int r, gg, b;
+            Texel<Tinted>(colourRow + static_cast<size_t>(column) * 3, blit.Tint, r, gg, b);
+            const int k = std::clamp(alphaRow[column] - g.fade, 0, 255);
+            uint8_t* pa = a != nullptr ? a + (x - g.x0) : nullptr;
+            if (masked) {
+                Put<Kind, true>(d, pa, r, gg, b, k, mask);
+            } else {
+                Put<Kind, false>(d, pa, r, gg, b, k, mask);
+            }
         }
     }
 }
+
+}  // namespace
 
 void TSoftwareBackend::Blit(const TBlit& blit, TSprite& sprite) {
     if (!m_Locked || m_Surface == nullptr || !sprite.HasPixels()) return;
@@ -306,22 +402,12 @@ void TSoftwareBackend::Blit(const TBlit& blit, TSprite& sprite) {
     if (!tinted && (blit.Alpha > 1.0f || (sprite.NoAlphaMode && fade == 0))) {
         kind = TBlendKind::Opaque;
     }
-    TPixelWriter writer{kind, m_SurfaceAlpha, m_ShowRed, m_ShowGreen, m_ShowBlue};
-    const int64_t step = (static_cast<int64_t>(blit.SrcWidth) << 16) / width;
-    for (int y = y0; y <= y1; ++y) {
-        const int line =
-            blit.SrcTop + static_cast<int>(static_cast<int64_t>(y - top) * blit.SrcHeight / height);
-        if (line < 0 || line >= sprite.Height) continue;
-        uint8_t* d = m_Surface + static_cast<size_t>(y) * m_Pitch + static_cast<size_t>(x0) * 3;
-        int64_t u = step * (x0 - left);
-        for (int x = x0; x <= x1; ++x, u += step, d += 3) {
-            const int column = blit.SrcLeft + static_cast<int>(u >> 16);
-            if (column < 0 || column >= sprite.Width) continue;
-            const TTexel s = FetchTexel(sprite, column, line, blit.Tint, tinted);
-            uint8_t* a = m_SurfaceAlpha != nullptr
-                             ? m_SurfaceAlpha + static_cast<size_t>(y) * m_SurfaceWidth + x
-                             : nullptr;
-            writer.Write(d, a, s, std::clamp(s.a - fade, 0, 255));
-        }
-    }
+    const TBlitRows rows{x0,   x1,  y0,     y1,
+                         left, top, height, (static_cast<int64_t>(blit.SrcWidth) << 16) / width,
+                         fade};
+    const TChannelMask mask{m_ShowRed, m_ShowGreen, m_ShowBlue};
+    Dispatch(kind, tinted, [&](auto k, auto t) {
+        BlitRows<decltype(k)::value, decltype(t)::value>(blit, sprite, rows, m_Surface, m_Pitch,
+                                                         m_SurfaceAlpha, m_SurfaceWidth, mask);
+    });
 }

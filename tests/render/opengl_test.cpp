@@ -1,0 +1,179 @@
+// The OpenGL back end against the software one: the same scenes, compared with a small
+// tolerance where both back ends give the same result; stencil masks on OpenGL alone (the
+// software back end has none). Needs a display: run under xvfb-run, otherwise skipped.
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "platform/render/drawing.h"
+#include "tests/render/render_fixture.h"
+
+namespace {
+
+constexpr int W = 64;
+constexpr int H = 48;
+constexpr int TOLERANCE = 3;
+
+using Scene = std::function<void()>;
+
+struct Frame {
+    std::vector<uint8_t> rgb;
+    RGB At(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * W + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+bool ReadCurrent(Frame& frame) {
+    int w = 0;
+    int h = 0;
+    return GetRenderBackend()->ReadFrame(frame.rgb, w, h) && w == W && h == H;
+}
+
+class OpenGLTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run)";
+        // The test environment asks for the dummy driver; OpenGL needs the real one.
+        SDL_setenv("SDL_VIDEODRIVER", "x11", 1);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // Renders the scene on OpenGL; false when no OpenGL context can be made here.
+    bool RenderOpenGL(const Scene& scene, Frame& frame) {
+        if (!InitializeRenderer(W, H, -1, -1, -1, false, "gl test", tOpenGL) ||
+            GetCurrentRenderingMode() != tOpenGL) {
+            UnInitializeRenderer();
+            return false;
+        }
+        BeginRendering();
+        ClearScreen(100 / 255.0f, 100 / 255.0f, 100 / 255.0f);
+        scene();
+        const bool read = ReadCurrent(frame);
+        EndRendering();
+        UnInitializeRenderer();
+        return read;
+    }
+
+    void RenderSoftware(const Scene& scene, Frame& frame) {
+        auto backend = std::make_unique<TSoftwareBackend>(false);
+        backend->ResizeScreen(W, H);
+        InstallRenderBackend(std::move(backend), W, H);
+        BeginRendering();
+        ClearScreen(100 / 255.0f, 100 / 255.0f, 100 / 255.0f);
+        scene();
+        ASSERT_TRUE(ReadCurrent(frame));
+        EndRendering();
+        InstallRenderBackend(nullptr, 0, 0);
+    }
+};
+
+bool Close(RGB a, RGB b) {
+    return std::abs(a.r - b.r) <= TOLERANCE && std::abs(a.g - b.g) <= TOLERANCE &&
+           std::abs(a.b - b.b) <= TOLERANCE;
+}
+
+struct SceneCase {
+    const char* name;
+    Scene scene;
+};
+
+TSprite& Flat(RGB c, uint8_t alpha) {
+    static TSprite sprite;
+    MakeFlatSprite(sprite, 4, 4, c, alpha);
+    RefreshSpriteDataDirect(sprite);
+    return sprite;
+}
+
+}  // namespace
+
+TEST_F(OpenGLTest, SameScenesAsTheSoftwareBackEnd) {
+    const SceneCase cases[] = {
+        {"opaque",
+         [] {
+             RenderSprite(0, 0, 1, 1, 1, false, Flat({200, 50, 0}, 255));
+         }},
+        {"alpha above one",
+         [] {
+             RenderSprite(0.25f, 0.25f, 0.5f, 0.5f, 2, false, Flat({200, 50, 0}, 0));
+         }},
+        {"half alpha",
+         [] {
+             RenderSprite(0, 0, 1, 1, 0.5f, false, Flat({200, 50, 0}, 255));
+         }},
+        {"additive",
+         [] {
+             RenderSprite(0, 0, 1, 1, -1, false, Flat({100, 50, 0}, 255));
+         }},
+        {"tint",
+         [] {
+             RenderSpriteColoured(0, 0, 1, 1, 1, 128, 255, 0, false, Flat({200, 50, 0}, 255));
+         }},
+        {"clipped",
+         [] {
+             SetRenderingRectangle(0.25f, 0.25f, 0.5f, 0.5f);
+             RenderSprite(0, 0, 1, 1, 1, false, Flat({0, 200, 0}, 255));
+             SetRenderingRectangle(0, 0, 1, 1);
+         }},
+        {"rotated",
+         [] {
+             RenderRotatedSprite(0.5f, 0.5f, 0.3f, 0.375f, 0.5f, 1, 255, 255, 255, false,
+                                 Flat({0, 0, 250}, 255));
+         }},
+        {"render target",
+         [] {
+             static TSprite target;
+             MakeFlatSprite(target, 32, 24, {0, 0, 0}, 255);
+             RefreshSpriteDataDirect(target);
+             SetRenderTarget(target, false);
+             ClearScreen(0, 0, 0);
+             RenderSprite(0, 0, 0.5f, 1, 1, false, Flat({250, 250, 0}, 255));
+             StopRenderTarget();
+             if (!GetRenderState().RTTEnabled) return;
+             // The software target holds pixels in memory; upload them for drawing.
+             if (GetCurrentRenderingMode() == tSoftware) RefreshSpriteDataDirect(target);
+             RenderSprite(0, 0, 1, 1, 2, false, target);
+         }},
+    };
+    for (const SceneCase& c : cases) {
+        Frame gl;
+        Frame software;
+        if (!RenderOpenGL(c.scene, gl)) GTEST_SKIP() << "no OpenGL context";
+        RenderSoftware(c.scene, software);
+        int mismatches = 0;
+        // Edges of rotated shapes may differ by a pixel between rasterisers.
+        const int allowed = std::string(c.name) == "rotated" ? W + H : 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                if (!Close(gl.At(x, y), software.At(x, y))) ++mismatches;
+            }
+        }
+        EXPECT_LE(mismatches, allowed) << c.name << ": e.g. gl " << gl.At(W / 2, H / 2)
+                                       << " software " << software.At(W / 2, H / 2);
+    }
+}
+
+TEST_F(OpenGLTest, StencilLimitsDrawingToTheMarkedShape) {
+    Frame frame;
+    const Scene scene = [] {
+        static TSprite mask;  // left half opaque, right half transparent
+        MakeFlatSprite(mask, 4, 4, {255, 255, 255}, 255);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 2; x < 4; ++x) SetTexel(mask, x, y, {255, 255, 255}, 0);
+        }
+        RefreshSpriteDataDirect(mask);
+        // A matrix placing the 4 by 4 image over the whole 1024 by 768 picture.
+        const float matrix[16] = {256, 0, 0, 0, 0, 192, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        EnableStencilBuffer();
+        RenderSpriteToStencil(255, 255, 255, 1, 1, false, 1024, 768, matrix, mask);
+        RenderSprite(0, 0, 1, 1, 1, false, Flat({0, 200, 0}, 255));
+        DisableStencilBuffer();
+        RenderSprite(0, 0, 1, 0.25f, 1, false, Flat({200, 0, 0}, 255));
+    };
+    if (!RenderOpenGL(scene, frame)) GTEST_SKIP() << "no OpenGL context";
+    EXPECT_TRUE(Close(frame.At(10, 30), {0, 200, 0})) << frame.At(10, 30);
+    EXPECT_TRUE(Close(frame.At(50, 30), {100, 100, 100})) << frame.At(50, 30);
+    EXPECT_TRUE(Close(frame.At(50, 5), {200, 0, 0})) << frame.At(50, 5);  // after the mask
+}
