@@ -1,5 +1,6 @@
 #include "script/bytecode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumora::script {
@@ -200,9 +201,10 @@ std::string VerifyFunc(const TFunc& f, const TProgram& p, int builtins, bool isM
             !CheckOperand(s.c, in.c, f, p, builtins))
             return "bad operand";
         // Calls and multi-slot operands must stay inside the frame window they address.
-        if ((in.op == OP_CALLH || in.op == OP_CALLB || in.op == OP_CALLP || in.op == OP_ACONS) &&
-            (in.c < 0 || in.c > 256 || in.a + in.c >= f.frameSize))
+        if ((in.op == OP_CALLH || in.op == OP_CALLB || in.op == OP_CALLP) &&
+            (in.c < 0 || in.a + in.c >= f.frameSize))
             return "bad argument count";
+        if (in.op == OP_ACONS && in.c < 0) return "bad constructor";
         if (in.op == OP_CALL &&
             in.a + static_cast<int32_t>(p.funcs[in.b].params.size()) >= f.frameSize)
             return "bad call window";
@@ -214,7 +216,28 @@ std::string VerifyFunc(const TFunc& f, const TProgram& p, int builtins, bool isM
 }
 
 bool VerifyDescs(const TProgram& p) {
-    // Descriptors may only refer to earlier ones, so default construction always terminates.
+    // Descriptors may only refer to earlier ones, so default construction always terminates;
+    // nesting and the number of values a default holds are bounded.
+    std::vector<int64_t> size(p.descs.size(), 1);
+    std::vector<int> depth(p.descs.size(), 1);
+    for (size_t i = 0; i < p.descs.size(); ++i) {
+        const TTypeDesc& d = p.descs[i];
+        if (d.kind == D_SARR && d.elem >= 0 && static_cast<size_t>(d.elem) < i) {
+            size[i] = 1 + static_cast<int64_t>(d.count) * size[static_cast<size_t>(d.elem)];
+            depth[i] = 1 + depth[static_cast<size_t>(d.elem)];
+        }
+        if (d.kind == D_DARR && d.elem >= 0 && static_cast<size_t>(d.elem) < i)
+            depth[i] = 1 + depth[static_cast<size_t>(d.elem)];
+        if (d.kind == D_REC) {
+            for (int32_t e : d.fields) {
+                if (e < 0 || static_cast<size_t>(e) >= i) return false;
+                size[i] += size[static_cast<size_t>(e)];
+                depth[i] = std::max(depth[i], 1 + depth[static_cast<size_t>(e)]);
+                if (size[i] > MAX_DEFAULT_VALUES) return false;
+            }
+        }
+        if (size[i] > MAX_DEFAULT_VALUES || depth[i] > MAX_TYPE_DEPTH) return false;
+    }
     for (size_t i = 0; i < p.descs.size(); ++i) {
         const TTypeDesc& d = p.descs[i];
         if (d.kind > D_VARIANT) return false;

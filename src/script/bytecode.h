@@ -16,93 +16,100 @@ namespace lumora::script {
 enum TOpnd : uint8_t { OP_N, OP_R, OP_G, OP_K, OP_J, OP_F, OP_H, OP_B, OP_D, OP_I };
 
 // X(name, a, b, c)
-#define LUMORA_SCRIPT_OPS(X)                                                                                   \
-    X(NOP, N, N, N)                                                                                            \
-    X(MOV, R, R, N) X(LDI, R, I, N) X(LDK, R, K, N) X(LDNIL, R, N, N) X(DEF, R, D, N) X(                       \
-        GETG, R, G, N) X(SETG, G, R, N) X(MKREF, R, R, N) X(MKREFG, R, G, N) X(DEREF, R, R, N)                 \
-        X(STREF, R, R, N) X(REFIDX, R, R, R) X(REFFLD, R, R, I) X(GETIDX, R, R, R) X(                          \
-            GETFLD, R, R, I) X(SETIDX, R, R, R) X(SETFLD, R, I, R) X(ADD, R, R, R) X(SUB, R, R, R)             \
-            X(MUL, R, R, R) X(DIV, R, R, R) X(MOD, R, R, R) X(NEG, R, R, N) X(ADDK, R, R, I) X(                \
-                ADDL, R, R, R) X(SUBL, R, R, R) X(MULL, R, R, R) X(DIVL, R, R, R) X(MODL, R, R, R)             \
-                X(NEGL, R, R, N) X(AND, R, R, R) X(OR, R, R, R) X(XOR, R, R, R) X(NOT, R, R, N) X(             \
-                    SHL, R, R, R) X(SHR, R, R, R)                                                              \
-                    X(SHLL, R, R, R) X(SHRL, R, R, R) X(BNOT, R, R, N) X(NARROW, R, I, N) X(                   \
-                        INC64, R, I, N) X(EQ, R, R, R)                                                         \
-                        X(NE, R, R, R) X(LT, R, R, R) X(LE, R, R, R) X(GT, R, R, R) X(GE, R, R, R) X(          \
-                            ADDR,                                                                              \
-                            R, R,                                                                              \
-                            R) X(SUBR, R, R, R)                                                                \
-                            X(MULR, R, R, R) X(DIVR, R, R, R) X(NEGR, R, R, N) X(I2R, R, R, N) X(              \
-                                R2S,                                                                           \
-                                R, R,                                                                          \
-                                N) X(EQR, R, R, R)                                                             \
-                                X(NER, R, R,                                                                   \
-                                  R) X(LTR, R, R,                                                              \
-                                       R) X(LER, R, R, R)                                                      \
-                                    X(GTR, R, R,                                                               \
-                                      R) X(GER, R, R,                                                          \
-                                           R) X(CAT, R, R, R)                                                  \
-                                        X(CH2S, R, R, N) X(EQS, R, R, R) X(NES, R, R, R) X(                    \
-                                            LTS, R,                                                            \
-                                            R, R) X(LES, R, R, R)                                              \
-                                            X(GTS, R, R,                                                       \
-                                              R) X(GES, R, R,                                                  \
-                                                   R) X(SLEN, R, R, N)                                         \
-                                                X(SGETCH, R, R, R) X(SSETCH, R, R, R) X(SNEW, R, N, N) X(      \
-                                                    SINCL,                                                     \
-                                                    R, R,                                                      \
-                                                    N) X(SINCLR, R, R, R)                                      \
-                                                    X(SUNION, R, R, R) X(SDIFF, R, R, R) X(SINTER, R, R, R) X( \
-                                                        SIN,                                                   \
-                                                        R, R,                                                  \
-                                                        R) X(SEQ, R, R, R)                                     \
-                                                        X(SNE, R, R,                                           \
-                                                          R) X(SLE, R, R,                                      \
-                                                               R) X(SGE, R, R, R)                              \
-                                                            X(ALEN, R, R, N) X(ACONS, R, R, I) X(              \
-                                                                TOVAR,                                         \
-                                                                R, R,                                          \
-                                                                I) X(FROMVAR, R, R, I)                         \
-                                                                X(VBIN, R, R, I) X(VNEG, R, R, N) X(           \
-                                                                    VNOT,                                      \
-                                                                    R, R,                                      \
-                                                                    N) X(JMP, J, N, N)                         \
-                                                                    X(JT, R, J, N) X(JF, R, J, N) X(           \
-                                                                        JLT,                                   \
-                                                                        R, R,                                  \
-                                                                        J) X(JLE, R, R, J)                     \
-                                                                        X(JGT, R, R,                           \
-                                                                          J) X(JGE, R, R,                      \
-                                                                               J) X(JEQ, R, R, J)              \
-                                                                            X(JNE, R, R,                       \
-                                                                              J) X(CALL, R, F,                 \
-                                                                                   N) X(CALLH, R, H, I)        \
-                                                                                X(CALLB, R, B, I) X(           \
-                                                                                    CALLP,                     \
-                                                                                    R,                         \
-                                                                                    R,                         \
-                                                                                    I) X(RET, N, N, N)         \
-                                                                                    X(TRY, J, I,               \
-                                                                                      N) X(POPTRY,             \
-                                                                                           N,                  \
-                                                                                           N,                  \
-                                                                                           N)                  \
-                                                                                        X(RERAISE,             \
-                                                                                          N, N,                \
-                                                                                          N) X(ENDEXC,         \
-                                                                                               N,              \
-                                                                                               N,              \
-                                                                                               N)              \
-                                                                                            X(RAISE,           \
-                                                                                              R,               \
-                                                                                              R,               \
-                                                                                              N) X(PROCADDR,   \
-                                                                                                   R,          \
-                                                                                                   F,          \
-                                                                                                   N)          \
-                                                                                                X(CHKRANGE,    \
-                                                                                                  R,           \
-                                                                                                  I,           \
+#define LUMORA_SCRIPT_OPS(X)                                                                                        \
+    X(NOP, N, N, N)                                                                                                 \
+    X(MOV, R, R, N)                                                                                                 \
+    X(LDI, R, I, N) X(LDK, R, K, N) X(LDNIL, R, N, N) X(DEF, R, D, N) X(GETG, R, G, N) X(                           \
+        SETG, G, R, N) X(MKREF, R, R, N) X(MKREFG, R, G, N) X(DEREF, R, R, N) X(STREF, R, R, N)                     \
+        X(REFIDX, R, R, R) X(REFFLD, R, R, I) X(GETIDX, R, R, R) X(GETFLD, R, R, I) X(                              \
+            SETIDX, R, R, R) X(SETFLD, R, I, R) X(ADD, R, R, R) X(SUB, R, R, R) X(MUL, R, R, R)                     \
+            X(DIV, R, R, R) X(MOD, R, R, R) X(NEG, R, R, N) X(ADDK, R, R, I) X(ADDL, R, R, R) X(                    \
+                SUBL,                                                                                               \
+                R, R,                                                                                               \
+                R) X(MULL, R, R,                                                                                    \
+                     R) X(DIVL, R, R, R)                                                                            \
+                X(MODL, R, R, R) X(NEGL, R, R, N) X(AND, R, R, R) X(OR, R, R, R) X(XOR, R, R, R) X(NOT, R, R, N) X( \
+                    SHL,                                                                                            \
+                    R, R,                                                                                           \
+                    R) X(SHR, R, R, R)                                                                              \
+                    X(SHLL, R, R, R) X(SHRL, R, R, R) X(BNOT, R, R, N) X(NARROW, R, I, N) X(                        \
+                        INC64, R,                                                                                   \
+                        I, N)                                                                                       \
+                        X(EQ, R, R, R) X(NE, R, R, R) X(LT, R, R, R) X(LE, R, R, R) X(GT, R, R, R) X(               \
+                            GE,                                                                                     \
+                            R, R,                                                                                   \
+                            R) X(ADDR, R, R, R)                                                                     \
+                            X(SUBR, R, R, R) X(MULR, R, R, R) X(DIVR, R, R, R) X(NEGR, R, R, N) X(I2R, R, R, N) X(  \
+                                R2S,                                                                                \
+                                R, R,                                                                               \
+                                N) X(EQR, R, R, R)                                                                  \
+                                X(NER, R, R,                                                                        \
+                                  R) X(LTR, R, R,                                                                   \
+                                       R) X(LER, R, R, R)                                                           \
+                                    X(GTR, R, R,                                                                    \
+                                      R) X(GER, R, R,                                                               \
+                                           R) X(CAT, R, R, R)                                                       \
+                                        X(CH2S, R, R, N) X(EQS, R, R, R) X(NES, R, R, R) X(                         \
+                                            LTS, R,                                                                 \
+                                            R, R) X(LES, R, R, R)                                                   \
+                                            X(GTS, R, R,                                                            \
+                                              R) X(GES, R, R,                                                       \
+                                                   R) X(SLEN, R, R, N)                                              \
+                                                X(SGETCH, R, R, R) X(SSETCH, R, R, R) X(SNEW, R, N, N) X(           \
+                                                    SINCL,                                                          \
+                                                    R, R,                                                           \
+                                                    N) X(SINCLR, R, R, R)                                           \
+                                                    X(SUNION, R, R, R) X(SDIFF, R, R, R) X(SINTER, R, R, R) X(      \
+                                                        SIN,                                                        \
+                                                        R, R,                                                       \
+                                                        R) X(SEQ, R, R, R)                                          \
+                                                        X(SNE, R, R,                                                \
+                                                          R) X(SLE, R, R,                                           \
+                                                               R) X(SGE, R, R, R)                                   \
+                                                            X(ALEN, R, R, N) X(ACONS, R, R, I) X(                   \
+                                                                TOVAR,                                              \
+                                                                R, R,                                               \
+                                                                I) X(FROMVAR, R, R, I)                              \
+                                                                X(VBIN, R, R, I) X(VNEG, R, R, N) X(                \
+                                                                    VNOT,                                           \
+                                                                    R, R,                                           \
+                                                                    N) X(JMP, J, N, N)                              \
+                                                                    X(JT, R, J, N) X(JF, R, J, N) X(                \
+                                                                        JLT,                                        \
+                                                                        R, R,                                       \
+                                                                        J) X(JLE, R, R, J)                          \
+                                                                        X(JGT, R, R,                                \
+                                                                          J) X(JGE, R, R,                           \
+                                                                               J) X(JEQ, R, R, J)                   \
+                                                                            X(JNE, R, R,                            \
+                                                                              J) X(CALL, R, F,                      \
+                                                                                   N) X(CALLH, R, H, I)             \
+                                                                                X(CALLB, R, B, I) X(                \
+                                                                                    CALLP,                          \
+                                                                                    R,                              \
+                                                                                    R,                              \
+                                                                                    I) X(RET, N, N, N)              \
+                                                                                    X(TRY, J, I,                    \
+                                                                                      N) X(POPTRY,                  \
+                                                                                           N,                       \
+                                                                                           N,                       \
+                                                                                           N)                       \
+                                                                                        X(RERAISE,                  \
+                                                                                          N, N,                     \
+                                                                                          N) X(ENDEXC,              \
+                                                                                               N,                   \
+                                                                                               N,                   \
+                                                                                               N)                   \
+                                                                                            X(RAISE,                \
+                                                                                              R,                    \
+                                                                                              R,                    \
+                                                                                              N) X(PROCADDR,        \
+                                                                                                   R,               \
+                                                                                                   F,               \
+                                                                                                   N)               \
+                                                                                                X(CHKRANGE,         \
+                                                                                                  R,                \
+                                                                                                  I,                \
                                                                                                   I)
 
 enum TOp : uint16_t {
@@ -143,6 +150,10 @@ enum TVarOp : int32_t {
 
 // Default-value descriptors: how a fresh variable of a type looks.
 enum TDescKind : uint8_t { D_INT, D_REAL, D_STR, D_SARR, D_REC, D_DARR, D_SET, D_VARIANT };
+// Bounds on types: values in one default value, and nesting.
+constexpr int64_t MAX_DEFAULT_VALUES = 1 << 22;
+constexpr int MAX_TYPE_DEPTH = 256;
+
 struct TTypeDesc {
     uint8_t kind = D_INT;
     int32_t count = 0;            // D_SARR element count

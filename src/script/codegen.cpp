@@ -102,6 +102,8 @@ class TGen {
     std::vector<int> m_LabelPc, m_LabelTry;
     std::vector<std::pair<int, int>> m_Gotos;  // (jump, label)
     std::vector<size_t> m_GotoTry;
+    std::vector<int64_t> m_Size;  // per descriptor: values in a default value
+    std::vector<int> m_Depth;     // per descriptor: nesting
 };
 
 int TGen::Desc(TType* t) {
@@ -137,6 +139,23 @@ int TGen::Desc(TType* t) {
             d.kind = D_INT;
             break;
     }
+    // The loader bounds the size and nesting of default values; refuse such types here first.
+    int64_t size = 1;
+    int depth = 1;
+    if (d.kind == D_SARR) {
+        size = 1 + static_cast<int64_t>(d.count) * m_Size[static_cast<size_t>(d.elem)];
+        depth = 1 + m_Depth[static_cast<size_t>(d.elem)];
+    } else if (d.kind == D_DARR) {
+        depth = 1 + m_Depth[static_cast<size_t>(d.elem)];
+    }
+    for (int32_t f : d.fields) {
+        size += m_Size[static_cast<size_t>(f)];
+        depth = std::max(depth, 1 + m_Depth[static_cast<size_t>(f)]);
+    }
+    if (size > MAX_DEFAULT_VALUES || depth > MAX_TYPE_DEPTH)
+        throw TGenError{"Type too large", m_Pos};
+    m_Size.push_back(size);
+    m_Depth.push_back(depth);
     m_Prog.descs.push_back(std::move(d));
     t->desc = static_cast<int>(m_Prog.descs.size()) - 1;
     return t->desc;

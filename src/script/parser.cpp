@@ -1443,6 +1443,12 @@ void TParser::BindArgs(TExpr& call, std::vector<PExpr> args, const TSig& sig, in
             if (p.type->kind == TKind::Variant) ok = false || a->type->kind == TKind::Variant;
             if (!ok) Fail("Type mismatch", a->pos);
             call.argByRef.push_back(true);
+        } else if (p.open && (a->type->kind == TKind::SArray || a->type->kind == TKind::DArray)) {
+            // Open array parameters take static and dynamic arrays of the element type alike.
+            if (!Compatible(a->type->elem, p.type->elem) ||
+                !Compatible(p.type->elem, a->type->elem))
+                Fail("Type mismatch", a->pos);
+            call.argByRef.push_back(false);
         } else {
             int apos = a->pos;
             a = Convert(std::move(a), p.type, apos);
@@ -1584,6 +1590,10 @@ PExpr TParser::Convert(PExpr e, TType* to, int pos, bool cast) {
     }
     if (to->kind == TKind::Variant) {
         if (from->kind == TKind::Variant) return e;
+        if (from->kind == TKind::Char) {
+            // A character held by a variant is a one-character string.
+            return Convert(Convert(std::move(e), m_String, pos), to, pos);
+        }
         if (from->kind == TKind::Error || from->kind == TKind::Record ||
             from->kind == TKind::SArray || from->kind == TKind::DArray ||
             from->kind == TKind::Set || from->kind == TKind::ProcT)

@@ -67,6 +67,10 @@ void TVm::Cleanup(size_t used) {
 }
 
 void TVm::DefaultValue(TValue& v, int desc) {
+    if (desc < 0 || static_cast<size_t>(desc) >= m_Prog->descs.size()) {
+        Clear(v);
+        return;
+    }
     const TTypeDesc& d = m_Prog->descs[static_cast<size_t>(desc)];
     switch (d.kind) {
         case D_INT:
@@ -723,6 +727,11 @@ bool TVm::Execute(int func, int base) {
                 break;
             }
             case OP_CALLB: {
+                if (static_cast<size_t>(in.c) !=
+                    Builtins()[static_cast<size_t>(in.b)].params.size()) {
+                    errCode = erCouldNotCallProc;
+                    goto raise;
+                }
                 Builtins()[static_cast<size_t>(in.b)].fn(*this, R + in.a, in.c);
                 if (m_Pending) {
                     m_Pending = false;
@@ -734,6 +743,10 @@ bool TVm::Execute(int func, int base) {
             }
             case OP_CALLH: {
                 const THostEntry* h = m_Hosts[static_cast<size_t>(in.b)];
+                if (static_cast<size_t>(in.c) != h->decl.params.size()) {
+                    errCode = erCouldNotCallProc;
+                    goto raise;
+                }
                 THostCall::TImpl impl;
                 impl.base = R + in.a;
                 impl.nargs = in.c;

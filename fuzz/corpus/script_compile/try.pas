@@ -1,0 +1,1 @@
+var a: array[0..2] of string; begin a[1] := #65; try RaiseException(erCustomError, a[1]); except end; end.

@@ -1,0 +1,206 @@
+// The dialect, case by case: each source runs with DebugLog and must print exactly the expected
+// lines, or fail to compile / fail at run time with the expected text.
+
+#include <gtest/gtest.h>
+
+#include "tests/script/script_harness.h"
+
+namespace lumora::script::test {
+namespace {
+
+enum class TOutcome { Output, CompileError, RunError };
+
+struct TCase {
+    const char* name;
+    const char* source;
+    TOutcome outcome;
+    const char* expected;  // output lines, or a substring of the error
+};
+
+const TCase CASES[] = {
+    {"byte_wraps_to_left_operand_type",
+     "var b: Byte; begin b := 250; b := b + 10; DebugLog(IntToStr(b)); end.", TOutcome::Output,
+     "4\n"},
+    {"integer_wraps_in_32_bits",
+     "var i: Integer; begin i := 2147483647; i := i + 1; DebugLog(IntToStr(i)); end.",
+     TOutcome::Output, "-2147483648\n"},
+    {"int64_does_not_wrap",
+     "var i: Int64; begin i := 2147483647; i := i + 1; DebugLog(IntToStr(i)); end.",
+     TOutcome::Output, "2147483648\n"},
+    {"slash_between_integers_divides_integers",
+     "begin DebugLog(IntToStr(7 / 2)); DebugLog(FloatToStr(7.0 / 2)); end.", TOutcome::Output,
+     "3\n3.5\n"},
+    {"and_or_evaluate_both_operands",
+     "var n: Integer; function T: Boolean; begin n := n + 1; Result := True; end;\n"
+     "begin n := 0; if (n = 1) and T then DebugLog('x'); if T or T then DebugLog(IntToStr(n)); "
+     "end.",
+     TOutcome::Output, "3\n"},
+    {"for_reevaluates_its_upper_bound",
+     "var i, hi, c: Integer; begin hi := 3; c := 0; for i := 1 to hi do begin c := c + 1; "
+     "if i = 1 then hi := 5; end; DebugLog(IntToStr(c)); end.",
+     TOutcome::Output, "5\n"},
+    {"for_downto_and_enum_counter",
+     "type TC = (a, b, c); var i: Integer; e: TC; s: string;\n"
+     "begin for i := 3 downto 1 do s := s + IntToStr(i); for e := a to c do s := s + "
+     "IntToStr(Ord(e));\n"
+     "DebugLog(s); end.",
+     TOutcome::Output, "321012\n"},
+    {"arguments_evaluate_right_to_left",
+     "var s: string; function F(x: string): string; begin s := s + x; Result := x; end;\n"
+     "procedure P(a, b: string); begin end; begin P(F('1'), F('2')); DebugLog(s); end.",
+     TOutcome::Output, "21\n"},
+    {"strings_index_from_one_and_are_values",
+     "var s, t: string; begin s := 'abc'; t := s; t[1] := 'X'; DebugLog(s + t + s[3]); end.",
+     TOutcome::Output, "abcXbcc\n"},
+    {"literals", "begin DebugLog('it''s' + #65#66 + IntToStr($FF) + FloatToStr(1.5e3)); end.",
+     TOutcome::Output, "it'sAB2551500\n"},
+    {"comments_and_case_insensitive_names",
+     "VAR Total: integer; { a } (* b *) // c\nBEGIN total := 2; DEBUGLOG(inttostr(TOTAL)); END.",
+     TOutcome::Output, "2\n"},
+    {"records_arrays_and_with",
+     "type TP = record x, y: Integer; n: string; end; var p, q: TP; a: array[1..3] of TP;\n"
+     "begin p.x := 1; p.n := 'p'; q := p; q.x := 9; a[2] := q; with a[2] do y := 7;\n"
+     "DebugLog(IntToStr(p.x) + IntToStr(a[2].x) + IntToStr(a[2].y) + a[2].n); end.",
+     TOutcome::Output, "197p\n"},
+    {"dynamic_arrays_and_constructors",
+     "var d: array of Integer; s: array of string; i, t: Integer;\n"
+     "begin SetArrayLength(d, 3); d[2] := 5; SetLength(d, 4); s := ['a', 'b'];\n"
+     "t := 0; for i := 0 to High(d) do t := t + d[i];\n"
+     "DebugLog(IntToStr(Length(d)) + IntToStr(t) + s[1] + IntToStr(GetArrayLength(s))); end.",
+     TOutcome::Output, "45b2\n"},
+    {"open_array_parameter",
+     "function Sum(const a: array of Integer): Integer; var i: Integer;\n"
+     "begin Result := 0; for i := 0 to High(a) do Result := Result + a[i]; end;\n"
+     "var s: array[0..2] of Integer; begin s[0] := 1; s[1] := 2; s[2] := 3;\n"
+     "DebugLog(IntToStr(Sum(s)) + ' ' + IntToStr(Sum([10, 20]))); end.",
+     TOutcome::Output, "6 30\n"},
+    {"var_parameter_into_array_element",
+     "var a: array of Integer; procedure Bump(var x: Integer); begin x := x + 1; end;\n"
+     "begin SetArrayLength(a, 2); Bump(a[1]); Bump(a[1]); DebugLog(IntToStr(a[1])); end.",
+     TOutcome::Output, "2\n"},
+    {"sets",
+     "type TC = (r, g, b); var s: set of TC; c: set of Char;\n"
+     "begin s := [r]; s := s + [b]; if g in s then DebugLog('g'); if b in s then DebugLog('b');\n"
+     "s := s - [r]; if not (r in s) then DebugLog('no r'); c := ['a'..'c'];\n"
+     "if 'b' in c then DebugLog('char'); if s * [b] = [b] then DebugLog('inter'); end.",
+     TOutcome::Output, "b\nno r\nchar\ninter\n"},
+    {"case_on_ranges_chars_strings_and_reals",
+     "var i: Integer; s: string; ch: Char; r: Double;\n"
+     "begin i := 7; case i of 1, 2: DebugLog('a'); 5..9: DebugLog('b'); 7: DebugLog('c'); else "
+     "DebugLog('d'); end;\n"
+     "s := 'on'; case s of 'off': DebugLog('x'); 'on': DebugLog('y'); end;\n"
+     "ch := 'q'; case ch of 'a'..'m': DebugLog('lo'); else DebugLog('hi'); end;\n"
+     "r := 2.5; case r of 2.5: DebugLog('r'); end; end.",
+     TOutcome::Output, "b\ny\nhi\nr\n"},
+    {"loops_break_continue_exit",
+     "var i, s: Integer; procedure P; begin DebugLog('in'); exit; DebugLog('never'); end;\n"
+     "begin s := 0; for i := 1 to 10 do begin if i mod 2 = 0 then continue; if i > 7 then break; s "
+     ":= s + i; end;\n"
+     "i := 0; while i < 100 do begin i := i + 1; if i = 5 then break; end;\n"
+     "repeat i := i + 10; until i > 30; P; DebugLog(IntToStr(s) + ' ' + IntToStr(i)); end.",
+     TOutcome::Output, "in\n16 35\n"},
+    {"break_inside_try_leaves_the_loop",
+     "var i: Integer; begin for i := 1 to 5 do try if i = 2 then break; finally DebugLog('f' + "
+     "IntToStr(i)); end;\n"
+     "DebugLog(IntToStr(i)); end.",
+     TOutcome::Output, "f1\nf2\n2\n"},
+    {"try_except_finally_and_reraise",
+     "begin try try RaiseException(erCustomError, 'boom'); finally DebugLog('fin'); end;\n"
+     "except DebugLog('caught ' + ExceptionParam); end;\n"
+     "try try RaiseException(erCustomError, 'x'); except DebugLog('inner'); raise; end; except "
+     "DebugLog('outer'); end; end.",
+     TOutcome::Output, "fin\ncaught boom\ninner\nouter\n"},
+    {"goto_and_labels",
+     "label 1, done; var i: Integer; begin i := 0; 1: i := i + 1; if i < 3 then goto 1; goto "
+     "done;\n"
+     "DebugLog('skipped'); done: DebugLog(IntToStr(i)); end.",
+     TOutcome::Output, "3\n"},
+    {"forward_and_recursion_past_a_few_hundred_frames",
+     "function Depth(n: Integer): Integer; forward;\n"
+     "function Depth(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := Depth(n "
+     "- 1) + 1; end;\n"
+     "begin DebugLog(IntToStr(Depth(1500))); end.",
+     TOutcome::Output, "1500\n"},
+    {"procedural_variables",
+     "type TF = function(x: Integer): Integer; var f: TF;\n"
+     "function Sq(x: Integer): Integer; begin Result := x * x; end;\n"
+     "begin if not Assigned(f) then DebugLog('nil'); f := @Sq; DebugLog(IntToStr(f(6))); end.",
+     TOutcome::Output, "nil\n36\n"},
+    {"variants",
+     "var v: Variant; begin v := 3; v := v + 2; DebugLog(IntToStr(v)); v := 'a'; v := v + 'b';\n"
+     "DebugLog(v); if VarGetType(v) = vtString then DebugLog('str'); end.",
+     TOutcome::Output, "5\nab\nstr\n"},
+    {"char_and_string_concatenation",
+     "var c: Char; s: string; begin c := 'x'; s := c + c + 'y' + Chr(65); DebugLog(s + "
+     "IntToStr(Ord(s[4]))); end.",
+     TOutcome::Output, "xxyA65\n"},
+    {"uses_system_is_accepted", "uses System; begin DebugLog('ok'); end.", TOutcome::Output,
+     "ok\n"},
+    {"type_aliases_and_constants",
+     "const N = 3; Greeting = 'hi'; type TInt = Integer; TArr = array[0..N - 1] of TInt; var a: "
+     "TArr;\n"
+     "begin a[N - 1] := N * 2; DebugLog(Greeting + IntToStr(a[2]) + IntToStr(High(a))); end.",
+     TOutcome::Output, "hi62\n"},
+    // Compile errors.
+    {"unknown_unit", "uses Windows; begin end.", TOutcome::CompileError,
+     "1:6: Unknown unit 'WINDOWS'"},
+    {"unknown_identifier", "begin\r\n  Foo(1);\r\nend.", TOutcome::CompileError,
+     "2:3: Unknown identifier 'FOO'"},
+    {"type_mismatch", "var i: Integer; begin i := 'a' + 'bc'; end.", TOutcome::CompileError,
+     "Type mismatch"},
+    {"missing_semicolon", "var i: Integer; begin i := 1 i := 2; end.", TOutcome::CompileError,
+     "';' expected"},
+    {"nested_routines_are_refused", "procedure A; procedure B; begin end; begin end; begin end.",
+     TOutcome::CompileError, "Nested routines"},
+    {"abs_returns_a_real", "begin DebugLog(IntToStr(Abs(-3))); end.", TOutcome::CompileError,
+     "Type mismatch"},
+    {"unterminated_string", "begin DebugLog('abc); end.", TOutcome::CompileError,
+     "Unterminated string"},
+    // Run-time errors.
+    {"division_by_zero", "var i: Integer; begin i := 0; DebugLog('a'); i := 1 div i; end.",
+     TOutcome::RunError, "Division by Zero"},
+    {"string_index_out_of_range", "var s: string; begin s := 'ab'; s[3] := 'c'; end.",
+     TOutcome::RunError, "Out Of String Range"},
+    {"array_index_out_of_bounds",
+     "var a: array[1..3] of Integer; i: Integer; begin i := 4; a[i] := 1; end.", TOutcome::RunError,
+     "Out Of Range"},
+    {"custom_exception_text", "begin RaiseException(erCustomError, 'bad thing'); end.",
+     TOutcome::RunError, "bad thing"},
+    {"strtofloat_raises", "begin DebugLog(FloatToStr(StrToFloat('abc'))); end.", TOutcome::RunError,
+     "Invalid Type"},
+};
+
+class LanguageTest : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(LanguageTest, RunsAsTheDialectDoes) {
+    const TCase& c = GetParam();
+    TRun run = RunSource(c.source);
+    switch (c.outcome) {
+        case TOutcome::Output:
+            ASSERT_TRUE(run.compiled) << run.compileError;
+            EXPECT_TRUE(run.ran) << run.runError;
+            EXPECT_EQ(run.output, c.expected);
+            break;
+        case TOutcome::CompileError:
+            EXPECT_FALSE(run.compiled);
+            EXPECT_NE(run.compileError.find(c.expected), std::string::npos) << run.compileError;
+            break;
+        case TOutcome::RunError:
+            ASSERT_TRUE(run.compiled) << run.compileError;
+            EXPECT_FALSE(run.ran);
+            EXPECT_NE(run.runError.find(c.expected), std::string::npos) << run.runError;
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LanguageTest, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LanguageTest, OutputBeforeARunTimeErrorIsKept) {
+    TRun run = RunSource("var i: Integer; begin DebugLog('before'); i := 0; i := 2 div i; end.");
+    EXPECT_FALSE(run.ran);
+    EXPECT_EQ(run.output, "before\n");
+}
+
+}  // namespace
+}  // namespace lumora::script::test
