@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "shell/base/ini.h"
 #include "toolkit/animation/animation_engine.h"
 #include "toolkit/animation/animation_path.h"
+#include "toolkit/animation/bezier_ini.h"
 #include "toolkit/animation/predefined/timing_animations.h"
 #include "toolkit/animation/time_animation.h"
 #include "toolkit/animation/timer.h"
+#include "toolkit/core/byte_stream.h"
 
 namespace {
 
@@ -69,6 +72,31 @@ TEST(EaseTest, BezierThroughThreePoints) {
     EXPECT_TRUE(point.Equals(50, 50, 0));
     quadratic.Run(point, 0);
     EXPECT_TRUE(point.Equals(0, 0, 0));
+}
+
+TEST(EaseTest, BezierStoredFormsRoundTrip) {
+    TBezierFunction curve(TVec3(1, 2, 0), TVec3(3.5f, -4, 0), TVec3(5, 6, 0));
+    TIniFile ini;
+    EncodeBezier(curve, ini, "Emitter", "Path");
+    EXPECT_EQ(ini.ReadInteger("Emitter", "PathNodeCount", 0), 3);
+    EXPECT_EQ(ini.ReadFloat("Emitter", "PathPoint1Y", 0), -4);
+    EXPECT_EQ(DecodeBezier(ini, "Emitter", "Path")->m_Nodes.size(), 3u);
+    const auto defaults = DecodeBezier(ini, "Other", "Path");  // 3 nodes at the origin
+    ASSERT_EQ(defaults->m_Nodes.size(), 3u);
+    EXPECT_TRUE(defaults->m_Nodes[2].Equals(0, 0, 0));
+    ini.WriteInteger("Emitter", "PathNodeCount", 1000000);
+    EXPECT_EQ(DecodeBezier(ini, "Emitter", "Path")->m_Nodes.size(), size_t{MAX_BEZIER_NODES});
+
+    lumora::TByteWriter writer;
+    curve.Encode(writer);
+    EXPECT_EQ(writer.Data().size(), 4u + 3 * 12);
+    lumora::TByteReader reader(writer.Data());
+    const auto read = TBezierFunction::CreateDecode(reader);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->m_Nodes[1].Equals(3.5f, -4, 0));
+    std::vector<uint8_t> truncated(writer.Data().begin(), writer.Data().end() - 1);
+    lumora::TByteReader shortReader(truncated);
+    EXPECT_FALSE(TBezierFunction::CreateDecode(shortReader));
 }
 
 TEST(TimeAnimationTest, NonLoopingStepsAndFinishes) {
