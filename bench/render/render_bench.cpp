@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -29,8 +30,6 @@ constexpr int TINTED = 20;
 constexpr int PARTICLES = 300;
 constexpr int SPRITE = 128;
 constexpr int PARTICLE = 16;
-
-using Clock = std::chrono::steady_clock;
 
 struct TImage {
     int w, h;
@@ -115,19 +114,39 @@ struct TLumoraScene {
         ToSprite(s.particle, particle, false);
     }
 
-    void Draw(const TScene& s) {
+    void Draw(const TScene& s) { DrawParts(s, 0xF); }
+
+    // Parts: 1 layers, 2 rotated, 4 tinted, 8 particles.
+    void DrawParts(const TScene& s, int parts) {
         BeginRendering();
+        if (parts & 1) DrawLayers();
+        if (parts & 2) DrawRotated(s);
+        if (parts & 4) DrawTinted(s);
+        if (parts & 8) DrawParticles(s);
+        EndRendering();
+    }
+
+    void DrawLayers() {
         RenderSprite(0, 0, 1, 1, 1, false, background);
         RenderSprite(0, 0, 1, 1, 1, false, layer1);
         RenderSprite(0, 0, 1, 1, 1, false, layer2);
+    }
+
+    void DrawRotated(const TScene& s) {
         for (const auto& p : s.rotated) {
             RenderRotatedSprite(p.x, p.y, p.angle, SPRITE * p.scale / W, SPRITE * p.scale / H, 0.8f,
                                 255, 255, 255, true, sprite);
         }
+    }
+
+    void DrawTinted(const TScene& s) {
         for (const auto& p : s.tinted) {
             RenderSpriteColoured(p.x * 0.875f, p.y * 0.83f, float(SPRITE) / W, float(SPRITE) / H, 1,
                                  255, 128, 64, false, sprite);
         }
+    }
+
+    void DrawParticles(const TScene& s) {
         BeginBatchDrawing(particle, true);
         for (const auto& p : s.particles) {
             const float x = p.x, y = p.y, w = float(PARTICLE) / W, h = float(PARTICLE) / H;
@@ -135,7 +154,6 @@ struct TLumoraScene {
                            -0.7f, 1, x, y + h, 0, 1, -0.7f, 1, 255, 200, 120);
         }
         EndBatchDrawing();
-        EndRendering();
     }
 };
 
@@ -211,13 +229,19 @@ struct TSdlScene {
     }
 };
 
+// Processor time of this thread, so that other work on a busy machine does not count.
+double ThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 template <typename F>
 double MillisecondsPerFrame(int frames, F&& frame) {
     frame();  // warm up
-    const auto start = Clock::now();
+    const double start = ThreadMilliseconds();
     for (int i = 0; i < frames; ++i) frame();
-    const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
-    return elapsed.count() / frames;
+    return (ThreadMilliseconds() - start) / frames;
 }
 
 }  // namespace
@@ -232,6 +256,12 @@ int main(int argc, char** argv) {
     TLumoraScene lumora(scene);
     const double lumoraMs = MillisecondsPerFrame(frames, [&] { lumora.Draw(scene); });
 
+    const char* partNames[] = {"layers", "rotated", "tinted", "particles"};
+    double partMs[4];
+    for (int part = 0; part < 4; ++part) {
+        partMs[part] = MillisecondsPerFrame(frames, [&] { lumora.DrawParts(scene, 1 << part); });
+    }
+
     TSdlScene sdl(scene);
     const double sdlMs = MillisecondsPerFrame(frames, [&] { sdl.Draw(scene); });
 
@@ -244,6 +274,9 @@ int main(int argc, char** argv) {
 
     std::printf("reference scene 1024x768, %d frames\n", frames);
     std::printf("  Lumora software back end      %8.3f ms/frame\n", lumoraMs);
+    for (int part = 0; part < 4; ++part) {
+        std::printf("    of which %-10s           %8.3f ms\n", partNames[part], partMs[part]);
+    }
     std::printf("  SDL2 software renderer        %8.3f ms/frame\n", sdlMs);
     std::printf("  memcpy of touched bytes       %8.3f ms/frame (%zu bytes)\n", floorMs, touched);
     std::printf("  SDL2 / Lumora                 %8.2fx (goal >= 2)\n", sdlMs / lumoraMs);
@@ -254,9 +287,14 @@ int main(int argc, char** argv) {
         InitializeRenderer(W, H, -1, -1, -1, false, "bench", tOpenGL) &&
         GetCurrentRenderingMode() == tOpenGL) {
         TLumoraScene gl(scene);
-        const double glMs = MillisecondsPerFrame(frames, [&] { gl.Draw(scene); });
-        std::printf("  Lumora OpenGL back end        %8.3f ms/frame (%.2fx the software one)\n",
-                    glMs, lumoraMs / glMs);
+        // Mesa's llvmpipe draws on threads of its own: wall time is the fair measure here.
+        gl.Draw(scene);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) gl.Draw(scene);
+        const std::chrono::duration<double, std::milli> wall =
+            std::chrono::steady_clock::now() - start;
+        const double glMs = wall.count() / frames;
+        std::printf("  Lumora OpenGL back end        %8.3f ms/frame wall time (llvmpipe)\n", glMs);
         UnInitializeRenderer();
     } else {
         std::printf("  OpenGL back end: no display or no OpenGL context, not timed\n");

@@ -157,28 +157,37 @@ void FilteredSpan(TSpan s, const TSprite& sprite, TTint tint) {
     const uint8_t* colour = sprite.ColorData.data();
     const uint8_t* alpha = sprite.AlphaData.data();
     const int64_t hu = s.du / 2, hv = s.dv / 2, ht = s.dt / 2;
-    const auto sample = [&](int64_t u, int64_t v, int64_t t, int weight, int& r, int& g, int& b,
-                            int& k) {
+    const auto indexOf = [&](int64_t u, int64_t v) {
         const int column = std::clamp(static_cast<int>((u + 0x8000) >> 16), 0, maxColumn);
         const int line = std::clamp(static_cast<int>((v + 0x8000) >> 16), 0, maxRow);
-        const size_t index = static_cast<size_t>(line) * w + static_cast<size_t>(column);
-        int sr, sg, sb;
-        Texel<Tinted>(colour + index * 3, tint, sr, sg, sb);
-        r += sr * weight;
-        g += sg * weight;
-        b += sb * weight;
-        k += Coefficient<Kind>(alpha[index], static_cast<int>((t + 0x8000) >> 16)) * weight;
+        return static_cast<size_t>(line) * w + static_cast<size_t>(column);
     };
+    const auto fadeOf = [](int64_t t) { return static_cast<int>((t + 0x8000) >> 16); };
     for (int i = 0; i < s.count; ++i, s.u += s.du, s.v += s.dv, s.t += s.dt, s.d += 3) {
-        int r = 0, g = 0, b = 0, k = 0;
-        sample(s.u, s.v, s.t, 2, r, g, b, k);
-        sample(s.u - hu, s.v - hv, s.t - ht, 1, r, g, b, k);
-        sample(s.u + hu, s.v + hv, s.t + ht, 1, r, g, b, k);
-        const int combined = k / 4;
+        const size_t centre = indexOf(s.u, s.v);
+        const size_t before = indexOf(s.u - hu, s.v - hv);
+        const size_t after = indexOf(s.u + hu, s.v + hv);
+        int r, g, b, k;
+        if (before == centre && after == centre && ht == 0) {
+            // A magnified image: all three samples hit the same texel.
+            Texel<Tinted>(colour + centre * 3, tint, r, g, b);
+            k = Coefficient<Kind>(alpha[centre], fadeOf(s.t));
+        } else {
+            int cr, cg, cb, br, bg, bb, ar, ag, ab;
+            Texel<Tinted>(colour + centre * 3, tint, cr, cg, cb);
+            Texel<Tinted>(colour + before * 3, tint, br, bg, bb);
+            Texel<Tinted>(colour + after * 3, tint, ar, ag, ab);
+            r = (2 * cr + br + ar) / 4;
+            g = (2 * cg + bg + ag) / 4;
+            b = (2 * cb + bb + ab) / 4;
+            k = (2 * Coefficient<Kind>(alpha[centre], fadeOf(s.t)) +
+                 Coefficient<Kind>(alpha[before], fadeOf(s.t - ht)) +
+                 Coefficient<Kind>(alpha[after], fadeOf(s.t + ht))) /
+                4;
+        }
         // A pixel whose combined opacity is below 1 is not written.
-        if (Kind != TBlendKind::Opaque && combined < 1) continue;
-        Put<Kind, false>(s.d, s.a != nullptr ? s.a + i : nullptr, r / 4, g / 4, b / 4, combined,
-                         {});
+        if (Kind != TBlendKind::Opaque && k < 1) continue;
+        Put<Kind, false>(s.d, s.a != nullptr ? s.a + i : nullptr, r, g, b, k, {});
     }
 }
 
