@@ -148,9 +148,10 @@ void NearestSpan(TSpan s, const TSprite& sprite, TTint tint) {
     }
 }
 
-// Three samples along the span (weights 1, 2, 1), clamped to the image's border.
-template <TBlendKind Kind, bool Tinted>
-void FilteredSpan(TSpan s, const TSprite& sprite, TTint tint) {
+// Three samples along the span (weights 1, 2, 1), clamped to the image's border. `Clamped`
+// is false when every sample of the span is known to lie inside the image.
+template <TBlendKind Kind, bool Tinted, bool Clamped>
+void FilteredSpanLoop(TSpan s, const TSprite& sprite, TTint tint) {
     const int w = sprite.Width;
     const int maxColumn = sprite.Width - 1;
     const int maxRow = sprite.Height - 1;
@@ -158,8 +159,12 @@ void FilteredSpan(TSpan s, const TSprite& sprite, TTint tint) {
     const uint8_t* alpha = sprite.AlphaData.data();
     const int64_t hu = s.du / 2, hv = s.dv / 2, ht = s.dt / 2;
     const auto indexOf = [&](int64_t u, int64_t v) {
-        const int column = std::clamp(static_cast<int>((u + 0x8000) >> 16), 0, maxColumn);
-        const int line = std::clamp(static_cast<int>((v + 0x8000) >> 16), 0, maxRow);
+        int column = static_cast<int>((u + 0x8000) >> 16);
+        int line = static_cast<int>((v + 0x8000) >> 16);
+        if constexpr (Clamped) {
+            column = std::clamp(column, 0, maxColumn);
+            line = std::clamp(line, 0, maxRow);
+        }
         return static_cast<size_t>(line) * w + static_cast<size_t>(column);
     };
     const auto fadeOf = [](int64_t t) { return static_cast<int>((t + 0x8000) >> 16); };
@@ -188,6 +193,26 @@ void FilteredSpan(TSpan s, const TSprite& sprite, TTint tint) {
         // A pixel whose combined opacity is below 1 is not written.
         if (Kind != TBlendKind::Opaque && k < 1) continue;
         Put<Kind, false>(s.d, s.a != nullptr ? s.a + i : nullptr, r, g, b, k, {});
+    }
+}
+
+template <TBlendKind Kind, bool Tinted>
+void FilteredSpan(const TSpan& s, const TSprite& sprite, TTint tint) {
+    // u and v are linear along the span: if the outer samples at both ends fall inside the
+    // image, every sample does.
+    const auto inside = [&](int64_t u, int64_t v) {
+        const int64_t column = (u + 0x8000) >> 16;
+        const int64_t line = (v + 0x8000) >> 16;
+        return column >= 0 && column < sprite.Width && line >= 0 && line < sprite.Height;
+    };
+    const int64_t hu = s.du / 2, hv = s.dv / 2;
+    const int64_t endU = s.u + s.du * (s.count - 1);
+    const int64_t endV = s.v + s.dv * (s.count - 1);
+    if (inside(s.u - hu, s.v - hv) && inside(s.u + hu, s.v + hv) && inside(endU - hu, endV - hv) &&
+        inside(endU + hu, endV + hv)) {
+        FilteredSpanLoop<Kind, Tinted, false>(s, sprite, tint);
+    } else {
+        FilteredSpanLoop<Kind, Tinted, true>(s, sprite, tint);
     }
 }
 
@@ -349,6 +374,8 @@ void BlitRows(const TBlit& blit, const TSprite& sprite, const TBlitRows& g, uint
     const bool rowCopy = Kind == TBlendKind::Opaque && !Tinted && alphaPlane == nullptr &&
                          g.step == 65536 && blit.SrcLeft + ((firstU >> 16)) >= 0 &&
                          blit.SrcLeft + ((firstU + g.step * (g.x1 - g.x0)) >> 16) < sprite.Width;
+    const bool oneToOne = g.step == 65536 && blit.SrcLeft + (firstU >> 16) >= 0 &&
+                          blit.SrcLeft + ((firstU + g.step * (g.x1 - g.x0)) >> 16) < sprite.Width;
     for (int y = g.y0; y <= g.y1; ++y) {
         const int line = blit.SrcTop + static_cast<int>(static_cast<int64_t>(y - g.top) *
                                                         blit.SrcHeight / g.height);
@@ -366,6 +393,20 @@ void BlitRows(const TBlit& blit, const TSprite& sprite, const TBlitRows& g, uint
         uint8_t* a = alphaPlane != nullptr
                          ? alphaPlane + static_cast<size_t>(y) * surfaceWidth + g.x0
                          : nullptr;
+        if (oneToOne && !masked) {
+            // Source and destination advance together: no stepping, no bounds per pixel.
+            const int column0 = blit.SrcLeft + static_cast<int>(firstU >> 16);
+            const uint8_t* c = colourRow + static_cast<size_t>(column0) * 3;
+            const uint8_t* sa = alphaRow + column0;
+            const int count = g.x1 - g.x0 + 1;
+            for (int i = 0; i < count; ++i, c += 3, d += 3) {
+                int r, gg, b;
+                Texel<Tinted>(c, blit.Tint, r, gg, b);
+                const int k = std::clamp(sa[i] - g.fade, 0, 255);
+                Put<Kind, false>(d, a != nullptr ? a + i : nullptr, r, gg, b, k, mask);
+            }
+            continue;
+        }
         int64_t u = firstU;
         for (int x = g.x0; x <= g.x1; ++x, u += g.step, d += 3) {
             const int column = blit.SrcLeft + static_cast<int>(u >> 16);
