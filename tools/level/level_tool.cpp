@@ -1,5 +1,10 @@
 #include "tools/level/level_tool.h"
 
+#include <algorithm>
+#include <iostream>
+
+#include "story/script_host.h"
+#include "world/level_file.h"
 #include "world/text_1252.h"
 
 std::string ScriptTextTo1252(const std::string& text) {
@@ -7,9 +12,62 @@ std::string ScriptTextTo1252(const std::string& text) {
     return converted ? *converted : text;
 }
 
+namespace {
+
+// Line and column as an editor shows them: LF, CR LF and a lone CR each end a line. (The game's
+// own log counts CR only, as its content was written with CR LF.)
+void EditorPosition(const std::string& source, int pos, int& line, int& col) {
+    line = 1;
+    col = 1;
+    const int end = std::min<int>(std::max(pos, 0), static_cast<int>(source.size()));
+    for (int i = 0; i < end; ++i) {
+        const char c = source[i];
+        if (c == '\n' || (c == '\r' && (i + 1 >= end || source[i + 1] != '\n'))) {
+            ++line;
+            col = 1;
+        } else if (c != '\r') {
+            ++col;
+        }
+    }
+}
+
+// Compiles every item's script; prints one line per message of each failing item.
+int CheckScripts(const std::string& file) {
+    auto lvl = std::make_unique<TLevelCoreStuff>();
+    if (!ReadScreenSetFile(file, *lvl)) {
+        throw CLI::RuntimeError("lumora-tool level scripts: cannot read " + file, 1);
+    }
+    int failures = 0;
+    int compiledCount = 0;
+    for (const TItemCoreStuff& it : lvl->item) {
+        if (it.source.size < 1) continue;
+        std::string code;
+        const std::string source = CodeToString(it.source);
+        const bool compiled = CompileScript(source, code);
+        ++compiledCount;
+        if (compiled && CompilerErrorList.empty()) continue;
+        if (!compiled) ++failures;
+        for (const TCompilerErrorEntry& entry : CompilerErrorList) {
+            int line = entry.line;
+            int col = entry.col;
+            if (line > 0) EditorPosition(source, entry.pos, line, col);
+            std::cout << lumora::text::Utf8From1252(it.key.key.View()) << ":" << line << ":" << col
+                      << ": " << (compiled ? "warning: " : "error: ")
+                      << lumora::text::Utf8From1252(entry.error) << "\n";
+        }
+    }
+    std::cout << compiledCount << " scripts compiled, " << failures << " failed\n";
+    return failures;
+}
+
+}  // namespace
+
 void AddLevelScriptsCommand(CLI::App& level) {
-    auto* scripts =
-        level.add_subcommand("scripts", "compile every item's script and list failures");
-    scripts->callback(
-        [] { throw CLI::RuntimeError("lumora-tool level scripts: not available yet", 1); });
+    auto file = std::make_shared<std::string>();
+    auto* scripts = level.add_subcommand(
+        "scripts", "compile every item's script and list the failures (item:line:column: message)");
+    scripts->add_option("FILE", *file, "screen-set file")->required();
+    scripts->callback([file] {
+        if (CheckScripts(*file) > 0) throw CLI::RuntimeError(1);
+    });
 }
