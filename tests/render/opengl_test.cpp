@@ -41,18 +41,22 @@ class OpenGLTest : public ::testing::Test {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    // Renders the scene on OpenGL; false when no OpenGL context can be made here.
-    bool RenderOpenGL(const Scene& scene, Frame& frame) {
+    // Renders each scene on one OpenGL device; false when no OpenGL context can be made here.
+    bool RenderOpenGL(const std::vector<Scene>& scenes, std::vector<Frame>& frames) {
         if (!InitializeRenderer(W, H, -1, -1, -1, false, "gl test", tOpenGL) ||
             GetCurrentRenderingMode() != tOpenGL) {
             UnInitializeRenderer();
             return false;
         }
-        BeginRendering();
-        ClearScreen(100 / 255.0f, 100 / 255.0f, 100 / 255.0f);
-        scene();
-        const bool read = ReadCurrent(frame);
-        EndRendering();
+        frames.assign(scenes.size(), Frame{});
+        bool read = true;
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            BeginRendering();
+            ClearScreen(100 / 255.0f, 100 / 255.0f, 100 / 255.0f);
+            scenes[i]();
+            read = ReadCurrent(frames[i]) && read;
+            EndRendering();
+        }
         UnInitializeRenderer();
         return read;
     }
@@ -137,10 +141,14 @@ TEST_F(OpenGLTest, SameScenesAsTheSoftwareBackEnd) {
              RenderSprite(0, 0, 1, 1, 2, false, target);
          }},
     };
-    for (const SceneCase& c : cases) {
-        Frame gl;
+    std::vector<Scene> scenes;
+    for (const SceneCase& c : cases) scenes.push_back(c.scene);
+    std::vector<Frame> glFrames;
+    if (!RenderOpenGL(scenes, glFrames)) GTEST_SKIP() << "no OpenGL context";
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const SceneCase& c = cases[i];
+        const Frame& gl = glFrames[i];
         Frame software;
-        if (!RenderOpenGL(c.scene, gl)) GTEST_SKIP() << "no OpenGL context";
         RenderSoftware(c.scene, software);
         int mismatches = 0;
         // Edges of rotated shapes may differ by a pixel between rasterisers.
@@ -156,7 +164,7 @@ TEST_F(OpenGLTest, SameScenesAsTheSoftwareBackEnd) {
 }
 
 TEST_F(OpenGLTest, StencilLimitsDrawingToTheMarkedShape) {
-    Frame frame;
+    std::vector<Frame> frames;
     const Scene scene = [] {
         static TSprite mask;  // left half opaque, right half transparent
         MakeFlatSprite(mask, 4, 4, {255, 255, 255}, 255);
@@ -172,7 +180,8 @@ TEST_F(OpenGLTest, StencilLimitsDrawingToTheMarkedShape) {
         DisableStencilBuffer();
         RenderSprite(0, 0, 1, 0.25f, 1, false, Flat({200, 0, 0}, 255));
     };
-    if (!RenderOpenGL(scene, frame)) GTEST_SKIP() << "no OpenGL context";
+    if (!RenderOpenGL({scene}, frames)) GTEST_SKIP() << "no OpenGL context";
+    const Frame& frame = frames[0];
     EXPECT_TRUE(Close(frame.At(10, 30), {0, 200, 0})) << frame.At(10, 30);
     EXPECT_TRUE(Close(frame.At(50, 30), {100, 100, 100})) << frame.At(50, 30);
     EXPECT_TRUE(Close(frame.At(50, 5), {200, 0, 0})) << frame.At(50, 5);  // after the mask
