@@ -3,7 +3,9 @@
 // With a display (for example under xvfb-run) the OpenGL back end is timed too.
 //
 // Scene: one opaque full-screen layer, two full-screen layers with alpha, 60 alpha sprites
-// rotated and scaled, 20 tinted sprites, 300 small additive particles.
+// rotated and scaled, 20 tinted sprites, 300 small additive particles. Sprites are sampled at
+// the nearest texel on both sides (SDL's default scale quality); Lumora's particle batches are
+// filtered, as its batches always are.
 
 #include <SDL.h>
 
@@ -135,7 +137,7 @@ struct TLumoraScene {
     void DrawRotated(const TScene& s) {
         for (const auto& p : s.rotated) {
             RenderRotatedSprite(p.x, p.y, p.angle, SPRITE * p.scale / W, SPRITE * p.scale / H, 0.8f,
-                                255, 255, 255, true, sprite);
+                                255, 255, 255, false, sprite);
         }
     }
 
