@@ -1,18 +1,27 @@
-// Program entry of the game.
+// Program entry of the game: the command line, the log's frame around the run, and the run.
 
-#include <cstdio>
-#include <cstring>
+#include <SDL2/SDL.h>
 
+#include <cstdlib>
+
+#include "shell/app/application.h"
+#include "shell/app/command_line.h"
 #include "shell/base/log.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("lumora 0.1");
-            return 0;
-        }
+    TCommandLine commandLine;
+    int exitCode = 0;
+    if (!ParseCommandLine(argc, argv, commandLine, exitCode)) return exitCode;
+    if (commandLine.Headless) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    Log.Create(TLogger::DefaultFileName());
     Log.LogStatus("Starting Application", "Initialization");
+    SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    exitCode = RunLumora(commandLine);
+    SDL_Quit();
     Log.LogStatus("Terminating Application", "Finalization");
-    return 0;
+    Log.Close();
+    return exitCode;
 }

@@ -55,6 +55,19 @@ TEST(IniFile, WritesKeepOrderCommentsAndRoundTrip) {
     EXPECT_TRUE(reread.ReadBool("C", "flag", false));
 }
 
+TEST(IniFile, WrittenValuesReadBackUnchanged) {
+    TIniFile ini;
+    const std::string values[] = {"  padded ", "\"quoted\"", "'single'", "a\"b", "\"", ""};
+    for (size_t i = 0; i < std::size(values); ++i)
+        ini.WriteString("S", "k" + std::to_string(i), values[i]);
+    ini.WriteString("S", "broken", "one\r\n[Injected]\nx=1");
+    TIniFile reread = TIniFile::FromText(ini.ToText());
+    for (size_t i = 0; i < std::size(values); ++i) {
+        EXPECT_EQ(reread.ReadString("S", "k" + std::to_string(i), "?"), values[i]) << values[i];
+    }
+    EXPECT_FALSE(reread.SectionExists("Injected"));
+}
+
 TEST(IniFile, FileRoundTripAndMissingFile) {
     fs::path folder = fs::temp_directory_path() / "ini_test";
     fs::create_directories(folder);

@@ -23,6 +23,25 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
+// The stored form of a value: quoted when reading would otherwise change it (spaces at either
+// end, or a pair of quotes of its own), so that what is written reads back the same.
+std::string StoredValue(const std::string& value) {
+    if (value.empty()) return value;
+    bool padded = static_cast<unsigned char>(value.front()) <= 32 ||
+                  static_cast<unsigned char>(value.back()) <= 32;
+    if (padded || Unquote(value).size() != value.size()) return '"' + value + '"';
+    return value;
+}
+
+// A value never spans lines: a line break in it would start a new key.
+std::string OneLine(std::string_view value) {
+    std::string line(value);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return line;
+}
+
 // Writes `text` whole to `path` through a sibling temporary file, so a crash never leaves half.
 bool WriteWhole(const std::string& path, const std::string& text) {
     std::string temporary = path + ".tmp";
@@ -103,7 +122,7 @@ std::string TIniFile::ToText() const {
     std::string text;
     auto appendLines = [&text](const std::vector<Line>& lines) {
         for (const Line& line : lines) {
-            text += line.IsEntry ? line.Key + "=" + line.Value : line.Raw;
+            text += line.IsEntry ? line.Key + "=" + StoredValue(line.Value) : line.Raw;
             text += "\r\n";
         }
     };
@@ -214,7 +233,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     }
     for (Line& line : found->Lines) {
         if (line.IsEntry && lumora::SameText(line.Key, key)) {
-            line.Value = std::string(value);
+            line.Value = OneLine(value);
             return;
         }
     }
@@ -224,7 +243,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
            lumora::Trim(std::prev(at)->Raw).empty()) {
         --at;
     }
-    found->Lines.insert(at, {true, std::string(key), std::string(value), {}});
+    found->Lines.insert(at, {true, OneLine(key), OneLine(value), {}});
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, long long value) {

@@ -1,8 +1,61 @@
 #include "shell/engine/game_engine.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "platform/input/input.h"
+#include "platform/render/cursor.h"
+#include "platform/render/renderer.h"
+#include "shell/base/clock.h"
 #include "shell/base/log.h"
+#include "shell/base/settings.h"
+#include "shell/engine/work_sprites.h"
+#include "shell/screens/screens.h"
 
 std::unique_ptr<TGameEngine> game;
+
+const char* const ENGINE_DISPOSE_ORDER[22] = {
+    "Disposing Matrix Stack",
+    "Disposing Mouse Handler",
+    "Disposing Flying Objects",
+    "Disposing Menu System",
+    "Disposing Top Bar",
+    "Disposing Bottom Bar",
+    "Disposing Minigame Manager",
+    "Disposing Vignette Manager",
+    "Disposing UI Bar",
+    "Disposing Time Manager",
+    "Disposing Debug Info",
+    "Disposing Glint Manager",
+    "Disposing Sweetners Manager",
+    "Disposing Item Animation Manager",
+    "Disposing Dialog Manager",
+    "Disposing Root Scene Nodes",
+    "Disposing Above Cursor Scene Nodes",
+    "Disposing Particle Engine",
+    "Disposing Sound Manager",
+    "Disposing Animation Engine",
+    "Disposing Profile Engine",
+    "Disposing Completion Tracker",
+};
+
+namespace {
+
+constexpr float MAX_FRAME_ELAPSED = 500;
+constexpr int PLAIN_POINTER_CURSOR = 16;
+
+void Run(const std::function<void()>& hook) {
+    if (hook) hook();
+}
+
+bool GameDataLoaded = false;
+
+}  // namespace
+
+TEngineHooks& EngineHooks() {
+    static TEngineHooks hooks;
+    return hooks;
+}
 
 std::unique_ptr<TGameEngine> TGameEngine::Create() {
     return std::make_unique<TGameEngine>();
@@ -12,31 +65,94 @@ TGameEngine::~TGameEngine() {
     Destroy();
 }
 
-void TGameEngine::Initialize() {}
+void TGameEngine::Initialize() {
+    const TEngineHooks& hooks = EngineHooks();
+    Run(hooks.LoadWorld);
+    FRAME_ELAPSED_TIME = 0;
+    Run(hooks.CreateSceneRoots);
+    Run(hooks.CreateManagers);
+    GameLoadingPercent = 1;
+    Run(hooks.CreateInterface);
+    GameLoadingPercent = 60;
+    Run(hooks.CreateMenuSystem);
+    GameLoadingPercent = 80;
+    m_Initialized = true;
+}
 
-void TGameEngine::Update() {}
+void TGameEngine::Update() {
+    const TEngineHooks& hooks = EngineHooks();
+    FRAME_ELAPSED_TIME =
+        isWindowActive() ? std::min(static_cast<float>(getFrameDuration()), MAX_FRAME_ELAPSED) : 0;
+    Run(hooks.UpdateBeforeScreen);
+    if (GetCurrentRenderingMode() == tSoftware) UpdateHardwareRetry(TimedValue(10));
+    ManageCurrentScreen();
+    Run(hooks.UpdateAfterScreen);
+}
 
-void TGameEngine::Render() {}
+void TGameEngine::Render() {
+    const TEngineHooks& hooks = EngineHooks();
+    if (useHardwareAcceleratedCursor) ShowMouse(true);
+    BeginRendering();
+    RenderCurrentScreen();
+    Run(hooks.RenderAfterScreen);
+    bool cursorHidden = currentScreen == SCREEN_CUTSCENE || currentScreen == SCREEN_LOADING ||
+                        currentScreen == SCREEN_ENDGAME;
+    if (!cursorHidden) {
+        if (hooks.RenderCursor && currentScreen != SCREEN_TITLE) {
+            hooks.RenderCursor();
+        } else {
+            SetMouseCursor(PLAIN_POINTER_CURSOR);
+            RenderMouse();
+        }
+    }
+    Run(hooks.RenderAboveCursor);
+    ManageAndRenderTransitions();
+    RenderDebugInfo();
+    EndRendering();
+}
 
-void TGameEngine::RenderDebugInfo() {}
+void TGameEngine::RenderDebugInfo() {
+    Run(EngineHooks().RenderDebugInfo);
+}
 
-void TGameEngine::PrepDestroy() {}
+void TGameEngine::PrepDestroy() {
+    Run(EngineHooks().PrepDestroy);
+}
 
 void TGameEngine::Destroy() {
     if (m_Destroyed) return;
     m_Destroyed = true;
+    if (!m_Initialized) return;
+    const auto& dispose = EngineHooks().Dispose;
+    for (const char* line : ENGINE_DISPOSE_ORDER) {
+        Log.LogStatus(line, "Finalization");
+        auto hook = dispose.find(line);
+        if (hook != dispose.end() && hook->second) hook->second();
+    }
 }
 
 void InitGlobalData() {
     Log.LogStatus("Loading Global Data", "InitGlobalData");
+    LoadGameCursors();
+    CreateWorkSprites();
+    Run(EngineHooks().InitGlobalData);
     Log.LogStatus("Global Data Loaded.", "InitGlobalData");
 }
 
 void InitGameData() {
     Log.LogStatus("Loading Game Data", "InitGameData");
+    GameLoadingPercent = 94;
+    Run(EngineHooks().InitGameData);
+    GameLoadingPercent = 99;
+    GameDataLoaded = true;
     Log.LogStatus("Game Data Loaded", "InitGameData");
 }
 
 void KillGameData() {
+    if (!GameDataLoaded) return;
+    GameDataLoaded = false;
     Log.LogStatus("Killing game data", "Finalization");
+    Run(EngineHooks().KillGameData);
+    DisposeWorkSprites();
+    FreeMouseCursors();
 }

@@ -1,0 +1,102 @@
+#include "shell/app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "shell/base/settings.h"
+#include "shell/base/text.h"
+
+bool MigrateLevelsRequested = false;
+bool LaunchLevelRequested = false;
+std::string LaunchLevelName;
+
+namespace {
+
+constexpr const char* FOOTER = R"(Positional words (any case; a missing word may be left out):
+  1: WINDOW | FULLSCREEN | MIGRATE_LEVELS | LAUNCH_LEVEL
+  2: SOFTWARE | OPENGL | DIRECT3D7 | DIRECT3D   (after LAUNCH_LEVEL: the level's name)
+  3: 320X240 | 640X480 | 800X600 | 1024X768
+Choices made here are written back to GameSettings.ini at a normal exit.
+
+Input file (--input): one event per line, "<frame> <command> [arguments]", frames from 0:
+  move X Y | click X Y | down left|middle|right | up left|middle|right | wheel up|down
+  keydown KEY | keyup KEY | press KEY (down, then up on the next frame)
+  focus lost|gained | quit
+  KEY is a letter or digit, escape, return, space, tab, backspace, backquote, up, down,
+  left, right, f4, lalt, ralt, lctrl, rctrl, lshift, rshift, or a key code. "#" starts a
+  comment line.
+
+Files: log $XDG_DATA_HOME/Orvane/Lumora/lumora.log; settings GameSettings.ini in the storage
+folder (same folder unless properties.ini says otherwise); profiles in its "profile" folder.)";
+
+bool ParseScreenshot(const std::string& text, std::pair<uint64_t, std::string>& shot) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    auto frame = lumora::ParseInteger(std::string_view(text).substr(0, colon));
+    if (!frame || *frame < 1) return false;
+    shot = {static_cast<uint64_t>(*frame), text.substr(colon + 1)};
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, TCommandLine& commandLine, int& exitCode) {
+    CLI::App app{"Lumora: a hidden-object adventure", "lumora"};
+    app.footer(FOOTER);
+    app.set_version_flag("--version", std::string("lumora ") + LUMORA_VERSION);
+    std::vector<std::string> words;
+    std::vector<std::string> screenshots;
+    app.add_option("words", words, "Display mode or action, back end, screen size")->expected(0, 3);
+    app.add_flag("--headless", commandLine.Headless,
+                 "Run without a display (dummy video and audio drivers)");
+    app.add_option("--frames", commandLine.Frames, "Shut down normally after N frames")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--fixed-step", commandLine.FixedStep,
+                   "Advance the frame clock by exactly MS per frame (no waiting)")
+        ->check(CLI::Range(1, 500));
+    app.add_option("--input", commandLine.InputFile, "Scripted input file (format below)");
+    app.add_option("--data", commandLine.DataDirectory,
+                   "Application folder with data, data_i18n and data.pak (default: current)");
+    app.add_option("--screenshot", screenshots,
+                   "N:FILE.png writes the N-th presented frame to FILE.png (repeatable)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        exitCode = app.exit(error);
+        return false;
+    }
+    for (size_t i = 0; i < words.size() && i < 3; ++i) {
+        commandLine.Words[i] = lumora::UpperCase1252(words[i]);
+    }
+    if (commandLine.Words[0] == "LAUNCH_LEVEL" && words.size() > 1) LaunchLevelName = words[1];
+    for (const std::string& text : screenshots) {
+        std::pair<uint64_t, std::string> shot;
+        if (!ParseScreenshot(text, shot)) {
+            std::fprintf(stderr, "--screenshot wants N:FILE.png with N from 1, not %s\n",
+                         text.c_str());
+            exitCode = 2;
+            return false;
+        }
+        commandLine.Screenshots.push_back(shot);
+    }
+    return true;
+}
+
+void ApplyCommandLineWords(const TCommandLine& commandLine) {
+    const std::string& mode = commandLine.Words[0];
+    if (mode == "WINDOW") GameFullScreen = false;
+    if (mode == "FULLSCREEN") GameFullScreen = true;
+    MigrateLevelsRequested = mode == "MIGRATE_LEVELS";
+    LaunchLevelRequested = mode == "LAUNCH_LEVEL";
+
+    const std::string& driver = commandLine.Words[1];
+    if (driver == "SOFTWARE" || driver == "OPENGL" || driver == "DIRECT3D7" ||
+        driver == "DIRECT3D") {
+        GameDriver = driver;
+    }
+    const std::string& size = commandLine.Words[2];
+    if (size == "320X240") SW = 320, SH = 240;
+    if (size == "640X480") SW = 640, SH = 480;
+    if (size == "800X600") SW = 800, SH = 600;
+    if (size == "1024X768") SW = 1024, SH = 768;
+}

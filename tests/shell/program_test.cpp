@@ -1,0 +1,105 @@
+// Runs the program headless as a player would start it, and checks what it leaves behind.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Program : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(home);
+        fs::create_directories(home / "app");
+        fs::create_directories(home / "data");
+        fs::create_directories(home / "run");
+    }
+
+    int Run(const std::string& arguments) {
+        std::string command = "XDG_DATA_HOME=" + (home / "data").string() +
+                              " XDG_RUNTIME_DIR=" + (home / "run").string() + " " + LUMORA_BINARY +
+                              " --headless --data " + (home / "app").string() + " " + arguments +
+                              " >" + (home / "out.txt").string() + " 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path Storage() const { return home / "data" / "Orvane" / "Lumora"; }
+    fs::path home;
+};
+
+TEST_F(Program, CommandLineChoicesPersistAndTheLogFramesTheRun) {
+    ASSERT_EQ(Run("--frames 5 --fixed-step 20 WINDOW DIRECT3D7"), 0);
+    std::string settings = ReadAll(Storage() / "GameSettings.ini");
+    EXPECT_NE(settings.find("Fullscreen=0"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("RenderingDriver=DIRECT3D7"), std::string::npos) << settings;
+    EXPECT_TRUE(fs::is_directory(Storage() / "profile"));
+
+    std::string log = ReadAll(Storage() / "lumora.log");
+    size_t at = 0;
+    for (const char* line :
+         {":Starting Application\r\n", ":Starting Lumora build 20080617\r\n",
+          ":Booting up from folder:", ":Using storage folder:",
+          ":Initializing sound engine, engine=\r\n",
+          ":Initializing graphics engine, D3D7 Renderer, Fullscreen = FALSE\r\n",
+          ":Third Party Value :0\r\n", ":Loading Global Data\r\n", ":Game Data Loaded\r\n",
+          ":Saving game options\r\n", ":Stopping music\r\n", ":Releasing display renderer\r\n",
+          ":Dispose Game Engine\r\n", ":Disposing Matrix Stack\r\n",
+          ":Disposing Completion Tracker\r\n", ":Ending TTF Engine\r\n", " Ended.\r\n",
+          ":Terminating Application\r\n"}) {
+        size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        at = found;
+    }
+
+    // An unknown driver in the file starts the default back end and is written back as such.
+    std::ofstream(Storage() / "GameSettings.ini")
+        << "[Setup]\nRenderingDriver=glide\nFullscreen=0\n";
+    ASSERT_EQ(Run("--frames 3 --fixed-step 20"), 0);
+    EXPECT_NE(ReadAll(Storage() / "GameSettings.ini").find("RenderingDriver=DIRECT3D\r\n"),
+              std::string::npos);
+    EXPECT_NE(ReadAll(Storage() / "lumora.log").find("D3D9 Renderer, Fullscreen = FALSE"),
+              std::string::npos);
+}
+
+TEST_F(Program, ASecondCopyExitsAtOnce) {
+    int fd = ::open((home / "run" / "ORVANE-Lumora.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(Run("--frames 1000"), 0);
+    ::close(fd);
+    std::string log = ReadAll(Storage() / "lumora.log");
+    EXPECT_NE(log.find("** ERROR **:"), std::string::npos);
+    EXPECT_NE(log.find(":Application already running, exiting ...\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Initializing graphics engine"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Storage() / "GameSettings.ini"));
+}
+
+TEST_F(Program, ScriptedQuitEndsTheLoopAndBadFlagsAreRefused) {
+    std::ofstream(home / "input.txt") << "# close the window on frame 3\n3 quit\n";
+    ASSERT_EQ(Run("--fixed-step 20 --input " + (home / "input.txt").string()), 0);
+    EXPECT_NE(ReadAll(Storage() / "lumora.log").find(":Terminating Application"),
+              std::string::npos);
+    EXPECT_NE(Run("--frames abc"), 0);
+    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_NE(ReadAll(home / "out.txt").find("--fixed-step"), std::string::npos);
+}
+
+}  // namespace
