@@ -1,13 +1,27 @@
 // lumora-tool content: builds the sample game's data folder from the sources in content/.
 
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
 #include "tools/commands.h"
 #include "tools/content/content_build.h"
+#include "tools/content/run_program.h"
 
 namespace {
 
-void RunBuild(const content::BuildOptions& options) {
+// Screen sets are built by this same program's `level build`, in a child process so that a
+// failure in one cannot leave state behind in the next.
+void BuildLevelWithThisTool(const std::filesystem::path& json, const std::filesystem::path& out) {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) throw std::runtime_error("cannot find lumora-tool itself: " + error.message());
+    if (content::RunProgram(self, {"level", "build", json.string(), out.string()}) != 0)
+        throw std::runtime_error("lumora-tool level build failed for " + json.string());
+}
+
+void RunBuild(content::BuildOptions options) {
+    options.buildLevel = BuildLevelWithThisTool;
     content::BuildReport report = content::BuildContent(options);
     for (const auto& error : report.errors) std::cerr << "content: " << error << '\n';
     if (!report.errors.empty())

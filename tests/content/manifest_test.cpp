@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder.h"
+#include "tools/content/content_build.h"
+
 namespace {
 
 using content::ParseManifest;
@@ -55,6 +58,18 @@ TEST(Manifest, RefusesAFileThatIsNotAManifest) {
         auto manifest = ParseManifest(text, errors);
         EXPECT_EQ(errors.size(), 1u) << text;
         EXPECT_TRUE(manifest.entries.empty());
+    }
+}
+
+TEST(Manifest, SourceFilesStayInsideTheContentFolder) {
+    TempFolder folder;
+    folder.Write("content/labels/a.txt", "A=1\n");
+    folder.Write("secret.txt", "outside");
+    auto content = folder.Path() / "content";
+    EXPECT_EQ(content::SourceFile(content, "labels/a.txt"), content / "labels/a.txt");
+    for (const char* from :
+         {"", "../secret.txt", "labels/../../secret.txt", "/etc/passwd", "labels/missing.txt"}) {
+        EXPECT_THROW(content::SourceFile(content, from), std::runtime_error) << from;
     }
 }
 

@@ -50,11 +50,18 @@ class Pictures : public testing::Test {
         source_ = std::make_unique<TempFolder>();
         output_ = std::make_unique<TempFolder>();
         source_->Write("manifest.json", FIXTURE);
-        report_ = content::BuildContent({source_->Path(), output_->Path()});
+        report_ = content::BuildContent(Options(output_->Path()));
     }
     static void TearDownTestSuite() {
         source_.reset();
         output_.reset();
+    }
+
+    static content::BuildOptions Options(const fs::path& output) {
+        content::BuildOptions options;
+        options.sourceDir = source_->Path();
+        options.outputDir = output;
+        return options;
     }
 
     static std::unique_ptr<TempFolder> source_, output_;
@@ -104,7 +111,7 @@ TEST_F(Pictures, CardsKeepAlphaWhereAskedAndJpegsAreOpaque) {
 
 TEST_F(Pictures, SameSourcesGiveTheSameBytes) {
     TempFolder again;
-    content::BuildContent({source_->Path(), again.Path()});
+    content::BuildContent(Options(again.Path()));
     int compared = 0;
     for (const auto& file : fs::recursive_directory_iterator(output_->Path())) {
         if (!file.is_regular_file()) continue;

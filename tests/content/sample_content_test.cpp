@@ -10,6 +10,7 @@
 #include "temp_folder.h"
 #include "tools/content/content_build.h"
 #include "tools/content/data_name.h"
+#include "tools/content/run_program.h"
 
 namespace {
 
@@ -19,7 +20,14 @@ class SampleContent : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         output_ = std::make_unique<TempFolder>();
-        report_ = content::BuildContent({fs::path(LUMORA_SOURCE_DIR) / "content", output_->Path()});
+        content::BuildOptions options;
+        options.sourceDir = fs::path(LUMORA_SOURCE_DIR) / "content";
+        options.outputDir = output_->Path();
+        options.buildLevel = [](const fs::path& json, const fs::path& out) {
+            if (content::RunProgram(LUMORA_TOOL, {"level", "build", json.string(), out.string()}))
+                throw std::runtime_error("level build failed for " + json.string());
+        };
+        report_ = content::BuildContent(options);
     }
     static void TearDownTestSuite() { output_.reset(); }
 
@@ -119,6 +127,7 @@ TEST_F(SampleContent, HasTheWorldFilesANewGameReads) {
     EXPECT_TRUE(fs::is_regular_file(File("data\\WorldDefinition.ini")));
     // New games start at level 9; the hidden-object lists are read from level 0 up to the
     // first missing file, so every level file before it must exist.
+    EXPECT_GT(fs::file_size(File("data\\levels\\Farm.level")), 0u);
     for (int level = 0; level <= 9; ++level) {
         std::string name = "data\\levels\\level" + std::to_string(level) + ".ini";
         EXPECT_TRUE(fs::is_regular_file(File(name.c_str()))) << name;

@@ -82,6 +82,10 @@ void MakeEntry(const ManifestEntry& entry, const BuildOptions& options, TextPain
         CopyWhole(SourceFile(options.sourceDir, StringField(entry.fields, "from")), target);
     } else if (entry.make == "font") {
         CopyWhole(FontFile(options.fontDir, StringField(entry.fields, "from")), target);
+    } else if (entry.make == "level") {
+        if (!options.buildLevel) throw std::runtime_error("no screen-set builder available");
+        options.buildLevel(SourceFile(options.sourceDir, StringField(entry.fields, "from")),
+                           target);
     } else if (entry.make == "font-licence") {
         CopyWhole(options.fontLicence, target);
     } else {

@@ -4,6 +4,7 @@
 // and `data_i18n`).
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct BuildOptions {
     std::filesystem::path fontDir = "/usr/share/fonts/truetype/dejavu";
     std::filesystem::path fontLicence = "/usr/share/doc/fonts-dejavu-core/copyright";
     std::string captionFont = "DejaVuSans-Bold.ttf";  // in fontDir, for text on pictures
+    // Builds a screen-set file from its JSON description; throws std::runtime_error on failure.
+    // Without one, "level" entries are reported as errors.
+    std::function<void(const std::filesystem::path& json, const std::filesystem::path& out)>
+        buildLevel;
 };
 
 struct BuildReport {

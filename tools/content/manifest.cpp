@@ -9,8 +9,8 @@ namespace content {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> KNOWN_MAKERS = {"picture", "sound", "labels",
-                                                          "copy",    "font",  "font-licence"};
+constexpr std::array<std::string_view, 7> KNOWN_MAKERS = {
+    "picture", "sound", "labels", "copy", "font", "font-licence", "level"};
 
 std::string Describe(size_t index, const nlohmann::json& entry) {
     std::string where = "entry " + std::to_string(index);

@@ -2,6 +2,9 @@
 // The sample content's manifest: every data name the sample game provides and how it is made.
 // It is a JSON file (comments allowed) of the form
 //   { "entries": [ { "name": "data\\black.jpg", "make": "picture", ...maker fields... }, ... ] }
+// Makers: picture, sound (see pictures.h, sounds.h), labels (UTF-8 source "from" to UTF-16),
+// copy (the file "from" as it stands), font (a DejaVu file "from"), font-licence, and level
+// (a screen set described as JSON in "from", built by `lumora-tool level build`).
 // The reader checks the shape shared by all entries; each maker checks its own fields.
 
 #include <nlohmann/json.hpp>

@@ -30,6 +30,68 @@ uint8_t AlphaOf(double value) {
     return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
 }
 
+// Optional "shapes": [{"box": [x, y, w, h, radius]} | {"circle": [x, y, r]} |
+// {"polygon": [x0, y0, x1, y1, ...]}, each with "colour"], drawn in order with a thin outline.
+void DrawShapes(Canvas& canvas, const nlohmann::json& f) {
+    if (!f.contains("shapes")) return;
+    if (!f["shapes"].is_array()) throw std::runtime_error("field \"shapes\" must be an array");
+    for (const auto& shape : f["shapes"]) {
+        if (!shape.is_object()) throw std::runtime_error("field \"shapes\" must hold objects");
+        Colour colour = ColourField(shape, "colour", WHITE);
+        double limit = 4 * std::max(canvas.Width(), canvas.Height());
+        DistanceField field;
+        if (shape.contains("box")) {
+            auto v = NumbersField(shape, "box", 5, -limit, limit);
+            field = RoundedBox(v[0], v[1], v[2], v[3], v[4]);
+        } else if (shape.contains("circle")) {
+            auto v = NumbersField(shape, "circle", 3, -limit, limit);
+            field = Circle(v[0], v[1], v[2]);
+        } else if (shape.contains("polygon") && shape["polygon"].is_array() &&
+                   shape["polygon"].size() >= 6 && shape["polygon"].size() % 2 == 0) {
+            field = Polygon(NumbersField(shape, "polygon", shape["polygon"].size(), -limit, limit));
+        } else {
+            throw std::runtime_error("a shape must be a box, a circle or a polygon");
+        }
+        canvas.FillShape(field, colour, Darker(colour, 0.5), 1.5);
+    }
+}
+
+// A location backdrop: sky over ground, the shapes, and the location's name at the top.
+void DrawBackdrop(Canvas& canvas, const ManifestEntry& entry, TextPainter& text) {
+    const auto& f = entry.fields;
+    int w = canvas.Width(), h = canvas.Height();
+    Colour sky = ColourField(f, "colour", {120, 170, 220, 255});
+    Colour ground = ColourField(f, "ground", {90, 140, 70, 255});
+    double horizon = NumberField(f, "horizon", 0.6, 0, 1) * h;
+    canvas.Paint([&](double, double y) {
+        if (y < horizon) {
+            double t = y / std::max(horizon, 1.0);
+            return Colour{static_cast<uint8_t>(std::lround(sky.r + (255 - sky.r) * t * 0.5)),
+                          static_cast<uint8_t>(std::lround(sky.g + (255 - sky.g) * t * 0.5)),
+                          static_cast<uint8_t>(std::lround(sky.b + (255 - sky.b) * t * 0.5)), 255};
+        }
+        double t = (y - horizon) / std::max(h - horizon, 1.0);
+        return Darker(ground, 1.0 - 0.45 * t);
+    });
+    DrawShapes(canvas, f);
+    std::string title = StringField(f, "title");
+    int titleSize = text.FitSize(title, w - 40, std::clamp(h / 14, 10, 60), 6);
+    text.DrawCentred(canvas, title, titleSize, w / 2.0, h / 40, WHITE);
+    std::string caption = StringField(f, "caption", entry.name);
+    int captionSize = text.FitSize(caption, w - 40, std::clamp(h / 48, 8, 16), 6);
+    text.DrawCentred(canvas, caption, captionSize, w / 2.0,
+                     h - h / 80 - text.LineHeight(captionSize), CAPTION_GREY);
+}
+
+// A scene object on a transparent ground: its shapes with its name written across the bottom.
+void DrawItem(Canvas& canvas, const nlohmann::json& f, TextPainter& text) {
+    DrawShapes(canvas, f);
+    std::string title = StringField(f, "title");
+    int size = text.FitSize(title, canvas.Width() - 2, std::clamp(canvas.Height() / 5, 8, 20), 6);
+    text.DrawCentred(canvas, title, size, canvas.Width() / 2.0,
+                     canvas.Height() - text.LineHeight(size), WHITE);
+}
+
 void DrawCard(Canvas& canvas, const ManifestEntry& entry, TextPainter& text) {
     const auto& f = entry.fields;
     int w = canvas.Width(), h = canvas.Height();
@@ -41,6 +103,7 @@ void DrawCard(Canvas& canvas, const ManifestEntry& entry, TextPainter& text) {
                                      std::max(radius - border * 2, 0.0)),
                           border),
                      Lighter(base, 0.55));
+    DrawShapes(canvas, f);
 
     std::string title = StringField(f, "title");
     std::vector<std::string> lines = StringsField(f, "lines");
@@ -148,6 +211,10 @@ void MakePicture(const ManifestEntry& entry, TextPainter& text, const std::files
         canvas.Fill(ColourField(f, "colour", {0, 0, 0, 255}));
     } else if (style == "card") {
         DrawCard(canvas, entry, text);
+    } else if (style == "item") {
+        DrawItem(canvas, f, text);
+    } else if (style == "backdrop") {
+        DrawBackdrop(canvas, entry, text);
     } else if (style == "cursor") {
         DrawCursor(canvas, f, text);
     } else if (style == "spinner") {

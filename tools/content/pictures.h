@@ -5,6 +5,10 @@
 //   card     a titled panel: gradient from "colour", "title", "lines", a caption with the data
 //            name; "alpha" rounds the corners off, "layout" is "centre" or "top", "window"
 //            [top, height] leaves a see-through band (the loading percentage shows through it)
+//   Cards and backdrops may add "shapes": boxes, circles and polygons in pixel coordinates.
+//   backdrop a location's painting: sky ("colour") over ground ("ground") split at "horizon"
+//            (0..1), "shapes", the "title" at the top and the data name at the bottom
+//   item     a scene object: "shapes" on a transparent ground, "title" across the bottom
 //   cursor   a mouse cursor ("shape": pointer, arrow, talk, magnifier, puzzle, hand, pill)
 //   spinner  the rotating loading indicator
 //   flash    the photo-flash star

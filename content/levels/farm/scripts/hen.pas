@@ -1,0 +1,11 @@
+{ The hen talks when clicked; with the key on the cursor she has something else to say. }
+procedure OnPhoto(toolID, lensID: string);
+begin
+  if toolID = 'TOOL_FARM_KEY' then
+    ShowDialog('DIALOG_HEN_KEY', '')
+  else
+    ShowDialog('DIALOG_HEN', '');
+end;
+
+begin
+end.
