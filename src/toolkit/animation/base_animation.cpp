@@ -1,5 +1,6 @@
 #include "toolkit/animation/base_animation.h"
 
+#include "shell/base/log.h"
 #include "toolkit/animation/animation_engine.h"
 
 TBaseAnimation::TBaseAnimation(const TBaseAnimation& vOther)
@@ -18,7 +19,11 @@ TBaseAnimation::~TBaseAnimation() {
 void TBaseAnimation::StartAnimation() {
     if (m_IsRunning) return;
     auto self = weak_from_this().lock();
-    if (!self) return;  // only shared animations can be handed to the engine
+    if (!self) {
+        // The engine keeps what it runs alive, so it only takes shared animations.
+        Log.LogWarning("animation not started: create it with std::make_shared", "StartAnimation");
+        return;
+    }
     m_IsRunning = true;
     AddAnimation(self);
     OnStartAnimation();
