@@ -117,8 +117,7 @@ TEST_F(MouseDispatchTest, NodeDisposingItselfFromItsOwnCallback) {
     TBaseSceneNode* doomed = Button("doomed", 0, 100);
     Button("other", 200, 300);
     auto owner = std::make_shared<int>(0);
-    doomed->SetMouseCallBack(
-        TMouseEvent::LeftButtonPress,
+    doomed->SetOnMouseLeftButtonPressCallBackFunction(
         TMouseEventCallBack(owner, [](TBaseSceneNode* node) { node->Dispose(); }));
     Frame(500, 500);
     Frame(50, 50, true);

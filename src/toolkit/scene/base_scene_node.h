@@ -140,6 +140,58 @@ class TBaseSceneNode {
     void StopDrag() { m_IsDragging = false; }
     void SetPositionToMousePosition();
     void SetMouseCallBack(TMouseEvent vEvent, TMouseEventCallBack vCallBack);
+    // One setter per event, for callers that name the event in the setter.
+    void SetOnMouseOverCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::Over, std::move(vCallBack));
+    }
+    void SetOnMouseOutCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::Out, std::move(vCallBack));
+    }
+    void SetOnMouseLeftButtonDownCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::LeftButtonDown, std::move(vCallBack));
+    }
+    void SetOnMouseLeftButtonPressCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::LeftButtonPress, std::move(vCallBack));
+    }
+    void SetOnMouseLeftButtonReleaseCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::LeftButtonRelease, std::move(vCallBack));
+    }
+    void SetOnMouseLeftButtonReleaseOutsideCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::LeftButtonReleaseOutside, std::move(vCallBack));
+    }
+    void SetOnMouseLeftButtonReleaseWithoutPressCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::LeftButtonReleaseWithoutPress, std::move(vCallBack));
+    }
+    void SetOnMouseMiddleButtonDownCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::MiddleButtonDown, std::move(vCallBack));
+    }
+    void SetOnMouseMiddleButtonPressCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::MiddleButtonPress, std::move(vCallBack));
+    }
+    void SetOnMouseMiddleButtonReleaseCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::MiddleButtonRelease, std::move(vCallBack));
+    }
+    void SetOnMouseMiddleButtonReleaseOutsideCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::MiddleButtonReleaseOutside, std::move(vCallBack));
+    }
+    void SetOnMouseMiddleButtonReleaseWithoutPressCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::MiddleButtonReleaseWithoutPress, std::move(vCallBack));
+    }
+    void SetOnMouseRightButtonDownCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::RightButtonDown, std::move(vCallBack));
+    }
+    void SetOnMouseRightButtonPressCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::RightButtonPress, std::move(vCallBack));
+    }
+    void SetOnMouseRightButtonReleaseCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::RightButtonRelease, std::move(vCallBack));
+    }
+    void SetOnMouseRightButtonReleaseOutsideCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::RightButtonReleaseOutside, std::move(vCallBack));
+    }
+    void SetOnMouseRightButtonReleaseWithoutPressCallBackFunction(TMouseEventCallBack vCallBack) {
+        SetMouseCallBack(TMouseEvent::RightButtonReleaseWithoutPress, std::move(vCallBack));
+    }
     void UpdateMouseEvents(TMouseHandler& vMouseHandler);
     virtual void ExecuteMouseEvents(TMouseHandler& vMouseHandler);
     // Each calls the matching callback when set; subclasses override them.
