@@ -134,4 +134,31 @@ TEST_F(SampleContent, HasTheWorldFilesANewGameReads) {
     }
 }
 
+// The same frames whether the game reads the loose folders or the archive alone.
+TEST_F(SampleContent, LooseFoldersAndArchiveShowTheSameFrames) {
+    TempFolder packed, shots;
+    ASSERT_EQ(
+        content::RunProgram(LUMORA_TOOL, {"pak", "create", (packed.Path() / "data.pak").string(),
+                                          output_->Path().string()}),
+        0);
+    auto run = [&](const fs::path& data, const std::string& tag) {
+        std::vector<std::string> arguments = {
+            "--headless", "--data", data.string(), "--fixed-step", "20", "--frames", "90"};
+        for (int frame : {10, 60, 89}) {
+            arguments.push_back("--screenshot");
+            arguments.push_back(std::to_string(frame) + ":" +
+                                (shots.Path() / (tag + std::to_string(frame) + ".png")).string());
+        }
+        return content::RunProgram(LUMORA_GAME, arguments);
+    };
+    ASSERT_EQ(run(output_->Path(), "loose"), 0);
+    ASSERT_EQ(run(packed.Path(), "pak"), 0);
+    for (int frame : {10, 60, 89}) {
+        std::string loose = ReadFile(shots.Path() / ("loose" + std::to_string(frame) + ".png"));
+        EXPECT_FALSE(loose.empty()) << "frame " << frame;
+        EXPECT_EQ(loose, ReadFile(shots.Path() / ("pak" + std::to_string(frame) + ".png")))
+            << "frame " << frame;
+    }
+}
+
 }  // namespace
