@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/render/direct3d_backends.h"
 #include "platform/render/drawing.h"
 #include "tests/render/render_fixture.h"
 
@@ -185,4 +186,25 @@ TEST_F(OpenGLTest, StencilLimitsDrawingToTheMarkedShape) {
     EXPECT_TRUE(Close(frame.At(10, 30), {0, 200, 0})) << frame.At(10, 30);
     EXPECT_TRUE(Close(frame.At(50, 30), {100, 100, 100})) << frame.At(50, 30);
     EXPECT_TRUE(Close(frame.At(50, 5), {200, 0, 0})) << frame.At(50, 5);  // after the mask
+}
+
+TEST_F(OpenGLTest, Direct3DStandInSendsBatchesOfAtMostAThousandTriangles) {
+    if (!InitializeRenderer(W, H, -1, -1, -1, false, "batch test", tDirect3D9) ||
+        GetCurrentRenderingMode() != tDirect3D9) {
+        UnInitializeRenderer();
+        GTEST_SKIP() << "no OpenGL context";
+    }
+    auto* backend = dynamic_cast<TDirect3DBackend*>(GetRenderBackend());
+    ASSERT_NE(backend, nullptr);
+    BeginRendering();
+    TSprite& sprite = Flat({250, 250, 250}, 255);
+    BeginBatchDrawing(sprite, true);
+    for (int i = 0; i < 1250; ++i) {  // 2500 triangles
+        AddBatchedBlit(0, 0, 0, 0, 1, 1, 0.1f, 0, 1, 0, 1, 1, 0.1f, 0.1f, 1, 1, 1, 1, 0, 0.1f, 0, 1,
+                       1, 1, 255, 255, 255);
+    }
+    EndBatchDrawing();
+    EXPECT_EQ(backend->BatchDrawCalls(), 3);
+    EndRendering();
+    UnInitializeRenderer();
 }
