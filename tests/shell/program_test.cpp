@@ -32,11 +32,13 @@ class Program : public ::testing::Test {
         fs::create_directories(home / "run");
     }
 
-    int Run(const std::string& arguments) {
-        std::string command = "XDG_DATA_HOME=" + (home / "data").string() +
+    // `environment` replaces --headless: the run then uses whatever display it names.
+    int Run(const std::string& arguments, const std::string& environment = {}) {
+        std::string command = environment + " XDG_DATA_HOME=" + (home / "data").string() +
                               " XDG_RUNTIME_DIR=" + (home / "run").string() + " " + LUMORA_BINARY +
-                              " --headless --data " + (home / "app").string() + " " + arguments +
-                              " >" + (home / "out.txt").string() + " 2>&1";
+                              (environment.empty() ? " --headless" : "") + " --data " +
+                              (home / "app").string() + " " + arguments + " >" +
+                              (home / "out.txt").string() + " 2>&1";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -90,6 +92,19 @@ TEST_F(Program, ASecondCopyExitsAtOnce) {
     EXPECT_NE(log.find(":Application already running, exiting ...\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Initializing graphics engine"), std::string::npos);
     EXPECT_FALSE(fs::exists(Storage() / "GameSettings.ini"));
+}
+
+TEST_F(Program, AFailedStartUpShutsDownWhatExistsAndSavesNothing) {
+    // No usable display: the renderer cannot come up.
+    EXPECT_EQ(Run("--frames 5", "SDL_VIDEODRIVER=no-such-driver"), 1);
+    std::string log = ReadAll(Storage() / "lumora.log");
+    size_t failure = log.find(":Impossible to initialize video mode,error code:");
+    ASSERT_NE(failure, std::string::npos) << log;
+    EXPECT_LT(failure, log.find(":Releasing display renderer"));
+    EXPECT_NE(log.find(" Ended.\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("Saving game options"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Storage() / "GameSettings.ini"));
+    EXPECT_NE(ReadAll(home / "out.txt").find("Application Log"), std::string::npos);
 }
 
 TEST_F(Program, ScriptedQuitEndsTheLoopAndBadFlagsAreRefused) {

@@ -443,5 +443,6 @@ int RunLumora(const TCommandLine& commandLine) {
     }
     if (run.LoopEndedNormally || run.TooManyRestores) SaveGameOptions();
     ShutDown(run);
-    return 0;
+    // A run that ended in the crash dialog is a failure for whoever started it.
+    return run.LoopEndedNormally ? 0 : 1;
 }
