@@ -1,6 +1,8 @@
 #include "world/level_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,11 +89,50 @@ bool WriteAll(int fd, const std::vector<uint8_t>& data) {
     return true;
 }
 
+// A read-only view of a whole file: mapped when possible, so decoding reads the page cache
+// directly instead of a private copy of the file.
+class TFileView {
+  public:
+    bool Open(const std::filesystem::path& path) {
+        TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat info {};
+        if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            Log.LogError("Cannot open screen-set file " + path.string(), LOAD_ORIGIN);
+            return false;
+        }
+        m_Size = static_cast<std::size_t>(info.st_size);
+        if (m_Size > MAX_LEVEL_FILE_SIZE) {
+            Log.LogError("Screen-set file cannot be read (too large): " + path.string(),
+                         LOAD_ORIGIN);
+            return false;
+        }
+        if (m_Size == 0) return true;
+        void* mapped = ::mmap(nullptr, m_Size, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
+        if (mapped != MAP_FAILED) {
+            m_Mapped = static_cast<const uint8_t*>(mapped);
+            return true;
+        }
+        return ReadWholeFile(path, m_Copy);
+    }
+    ~TFileView() {
+        if (m_Mapped) ::munmap(const_cast<uint8_t*>(m_Mapped), m_Size);
+    }
+    std::span<const uint8_t> Bytes() const {
+        if (m_Mapped) return {m_Mapped, m_Size};
+        return m_Copy;
+    }
+
+  private:
+    const uint8_t* m_Mapped = nullptr;
+    std::size_t m_Size = 0;
+    std::vector<uint8_t> m_Copy;
+};
+
 bool DecodeInto(const std::filesystem::path& path, TLevelFileFormat format, TLevelCoreStuff& out) {
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data)) return false;
+    TFileView view;
+    if (!view.Open(path)) return false;
     try {
-        DecodeLevel(data, format, out);
+        DecodeLevel(view.Bytes(), format, out);
     } catch (const TFileFormatError& error) {
         Log.LogError("Screen-set file " + path.string() + " cannot be read: " + error.what(),
                      LOAD_ORIGIN);
