@@ -1,6 +1,9 @@
 #include "platform/input/input.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "platform/input/frame_input.h"
 #include "platform/input/input_script.h"
@@ -184,6 +187,54 @@ TEST_F(Input, MouseOverTheLetterboxBandsReadsAsThePictureEdges) {
     Frame({move});
     EXPECT_FLOAT_EQ(xmouse, 0.25f);
     EXPECT_FLOAT_EQ(speedXMouse, 0.25f - 0.25f);
+}
+
+TEST_F(Input, WindowSystemEventsBecomeClassicCodes) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    SetSystemEventsEnabled(true);
+    auto push = [](const SDL_Event& event) {
+        SDL_Event copy = event;
+        SDL_PushEvent(&copy);
+    };
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_UP;
+    key.key.keysym.scancode = SDL_SCANCODE_UP;
+    push(key);
+    key.key.keysym.sym = SDLK_e;
+    key.key.keysym.scancode = SDL_SCANCODE_E;
+    push(key);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "\xC3\xA9");  // e with acute accent, from a dead key
+    push(text);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    push(close);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 512;
+    motion.motion.y = 384;
+    push(motion);
+    Frame({});
+    EXPECT_TRUE(GetSystemKeyState(KEY_UP));
+    EXPECT_TRUE(GetKeyState('e'));
+    EXPECT_TRUE(GetKeyState(0xE9));
+    EXPECT_TRUE(QuitRequested());  // not lost behind the motion that followed
+    EXPECT_FLOAT_EQ(xmouse, 0.5f);
+
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.keysym.sym = SDLK_e;
+    up.key.keysym.scancode = SDL_SCANCODE_E;
+    push(up);
+    Frame({});
+    EXPECT_EQ(GetKeyUpEvents(), (std::vector<int>{'e', 0xE9}));
+    Frame({});
+    EXPECT_FALSE(GetKeyState(0xE9));
+    SetSystemEventsEnabled(false);
+    SDL_Quit();
 }
 
 TEST(InputScript, ParsesAndSchedulesByFrame) {

@@ -95,6 +95,26 @@ int ClassicKeyCode(SDL_Keycode key) {
     return -1;
 }
 
+// The code point of the first character of UTF-8 text when it is below 256, else 0.
+int Latin1CodeOf(const char* text) {
+    auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return lead;
+    if ((lead & 0xE0) != 0xC0) return 0;
+    auto next = static_cast<unsigned char>(text[1]);
+    if ((next & 0xC0) != 0x80) return 0;
+    int code = ((lead & 0x1F) << 6) | (next & 0x3F);
+    return code < 256 ? code : 0;
+}
+
+int& LastKeyDownScanCodeSlot() {
+    static int scanCode = 0;
+    return scanCode;
+}
+
+int LastKeyDownScanCode() {
+    return LastKeyDownScanCodeSlot();
+}
+
 int CharacterOf(SDL_Keycode key, uint16_t mod) {
     if (key <= 0 || key >= 128) return 0;
     bool upper = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
@@ -289,6 +309,18 @@ bool Translate(const SDL_Event& sdl, TInputEvent& event) {
             event.Key = ClassicKeyCode(sdl.key.keysym.sym);
             event.Character = CharacterOf(sdl.key.keysym.sym, sdl.key.keysym.mod);
             event.ScanCode = sdl.key.keysym.scancode;
+            if (sdl.type == SDL_KEYDOWN) LastKeyDownScanCodeSlot() = event.ScanCode;
+            return true;
+        }
+        case SDL_TEXTINPUT: {
+            // Letters beyond ASCII (accented names) come only as text; they belong to the key
+            // pressed last, whose release ends them.
+            int code = Latin1CodeOf(sdl.text.text);
+            if (code < 128) return false;
+            event.Type = Kind::KeyDown;
+            event.Key = -1;
+            event.Character = code;
+            event.ScanCode = LastKeyDownScanCode();
             return true;
         }
         case SDL_WINDOWEVENT:
