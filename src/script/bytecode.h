@@ -16,101 +16,34 @@ namespace lumora::script {
 enum TOpnd : uint8_t { OP_N, OP_R, OP_G, OP_K, OP_J, OP_F, OP_H, OP_B, OP_D, OP_I };
 
 // X(name, a, b, c)
-#define LUMORA_SCRIPT_OPS(X)                                                                                        \
-    X(NOP, N, N, N)                                                                                                 \
-    X(MOV, R, R, N)                                                                                                 \
-    X(LDI, R, I, N) X(LDK, R, K, N) X(LDNIL, R, N, N) X(DEF, R, D, N) X(GETG, R, G, N) X(                           \
-        SETG, G, R, N) X(MKREF, R, R, N) X(MKREFG, R, G, N) X(DEREF, R, R, N) X(STREF, R, R, N)                     \
-        X(REFIDX, R, R, R) X(REFFLD, R, R, I) X(GETIDX, R, R, R) X(GETFLD, R, R, I) X(                              \
-            SETIDX, R, R, R) X(SETFLD, R, I, R) X(ADD, R, R, R) X(SUB, R, R, R) X(MUL, R, R, R)                     \
-            X(DIV, R, R, R) X(MOD, R, R, R) X(NEG, R, R, N) X(ADDK, R, R, I) X(ADDL, R, R, R) X(                    \
-                SUBL,                                                                                               \
-                R, R,                                                                                               \
-                R) X(MULL, R, R,                                                                                    \
-                     R) X(DIVL, R, R, R)                                                                            \
-                X(MODL, R, R, R) X(NEGL, R, R, N) X(AND, R, R, R) X(OR, R, R, R) X(XOR, R, R, R) X(NOT, R, R, N) X( \
-                    SHL,                                                                                            \
-                    R, R,                                                                                           \
-                    R) X(SHR, R, R, R)                                                                              \
-                    X(SHLL, R, R, R) X(SHRL, R, R, R) X(BNOT, R, R, N) X(NARROW, R, I, N) X(                        \
-                        INC64, R,                                                                                   \
-                        I, N)                                                                                       \
-                        X(EQ, R, R, R) X(NE, R, R, R) X(LT, R, R, R) X(LE, R, R, R) X(GT, R, R, R) X(               \
-                            GE,                                                                                     \
-                            R, R,                                                                                   \
-                            R) X(ADDR, R, R, R)                                                                     \
-                            X(SUBR, R, R, R) X(MULR, R, R, R) X(DIVR, R, R, R) X(NEGR, R, R, N) X(I2R, R, R, N) X(  \
-                                R2S,                                                                                \
-                                R, R,                                                                               \
-                                N) X(EQR, R, R, R)                                                                  \
-                                X(NER, R, R,                                                                        \
-                                  R) X(LTR, R, R,                                                                   \
-                                       R) X(LER, R, R, R)                                                           \
-                                    X(GTR, R, R,                                                                    \
-                                      R) X(GER, R, R,                                                               \
-                                           R) X(CAT, R, R, R)                                                       \
-                                        X(CH2S, R, R, N) X(EQS, R, R, R) X(NES, R, R, R) X(                         \
-                                            LTS, R,                                                                 \
-                                            R, R) X(LES, R, R, R)                                                   \
-                                            X(GTS, R, R,                                                            \
-                                              R) X(GES, R, R,                                                       \
-                                                   R) X(SLEN, R, R, N)                                              \
-                                                X(SGETCH, R, R, R) X(SSETCH, R, R, R) X(SNEW, R, N, N) X(           \
-                                                    SINCL,                                                          \
-                                                    R, R,                                                           \
-                                                    N) X(SINCLR, R, R, R)                                           \
-                                                    X(SUNION, R, R, R) X(SDIFF, R, R, R) X(SINTER, R, R, R) X(      \
-                                                        SIN,                                                        \
-                                                        R, R,                                                       \
-                                                        R) X(SEQ, R, R, R)                                          \
-                                                        X(SNE, R, R,                                                \
-                                                          R) X(SLE, R, R,                                           \
-                                                               R) X(SGE, R, R, R)                                   \
-                                                            X(ALEN, R, R, N) X(ACONS, R, R, I) X(                   \
-                                                                TOVAR,                                              \
-                                                                R, R,                                               \
-                                                                I) X(FROMVAR, R, R, I)                              \
-                                                                X(VBIN, R, R, I) X(VNEG, R, R, N) X(                \
-                                                                    VNOT,                                           \
-                                                                    R, R,                                           \
-                                                                    N) X(JMP, J, N, N)                              \
-                                                                    X(JT, R, J, N) X(JF, R, J, N) X(                \
-                                                                        JLT,                                        \
-                                                                        R, R,                                       \
-                                                                        J) X(JLE, R, R, J)                          \
-                                                                        X(JGT, R, R,                                \
-                                                                          J) X(JGE, R, R,                           \
-                                                                               J) X(JEQ, R, R, J)                   \
-                                                                            X(JNE, R, R,                            \
-                                                                              J) X(CALL, R, F,                      \
-                                                                                   N) X(CALLH, R, H, I)             \
-                                                                                X(CALLB, R, B, I) X(                \
-                                                                                    CALLP,                          \
-                                                                                    R,                              \
-                                                                                    R,                              \
-                                                                                    I) X(RET, N, N, N)              \
-                                                                                    X(TRY, J, I,                    \
-                                                                                      N) X(POPTRY,                  \
-                                                                                           N,                       \
-                                                                                           N,                       \
-                                                                                           N)                       \
-                                                                                        X(RERAISE,                  \
-                                                                                          N, N,                     \
-                                                                                          N) X(ENDEXC,              \
-                                                                                               N,                   \
-                                                                                               N,                   \
-                                                                                               N)                   \
-                                                                                            X(RAISE,                \
-                                                                                              R,                    \
-                                                                                              R,                    \
-                                                                                              N) X(PROCADDR,        \
-                                                                                                   R,               \
-                                                                                                   F,               \
-                                                                                                   N)               \
-                                                                                                X(CHKRANGE,         \
-                                                                                                  R,                \
-                                                                                                  I,                \
-                                                                                                  I)
+// clang-format off
+#define LUMORA_SCRIPT_OPS(X)                                                                   \
+    X(NOP, N, N, N) X(MOV, R, R, N) X(LDI, R, I, N) X(LDK, R, K, N) X(LDNIL, R, N, N)          \
+    X(DEF, R, D, N) X(GETG, R, G, N) X(SETG, G, R, N) X(MKREF, R, R, N) X(MKREFG, R, G, N)     \
+    X(DEREF, R, R, N) X(STREF, R, R, N) X(REFIDX, R, R, R) X(REFFLD, R, R, I)                  \
+    X(GETIDX, R, R, R) X(GETFLD, R, R, I) X(SETIDX, R, R, R) X(SETFLD, R, I, R)                \
+    X(ADD, R, R, R) X(SUB, R, R, R) X(MUL, R, R, R) X(DIV, R, R, R) X(MOD, R, R, R)            \
+    X(NEG, R, R, N) X(ADDK, R, R, I) X(ADDL, R, R, R) X(SUBL, R, R, R) X(MULL, R, R, R)        \
+    X(DIVL, R, R, R) X(MODL, R, R, R) X(NEGL, R, R, N) X(AND, R, R, R) X(OR, R, R, R)          \
+    X(XOR, R, R, R) X(NOT, R, R, N) X(SHL, R, R, R) X(SHR, R, R, R) X(SHLL, R, R, R)           \
+    X(SHRL, R, R, R) X(BNOT, R, R, N) X(NARROW, R, I, N) X(INC64, R, I, N)                     \
+    X(EQ, R, R, R) X(NE, R, R, R) X(LT, R, R, R) X(LE, R, R, R) X(GT, R, R, R) X(GE, R, R, R)  \
+    X(ADDR, R, R, R) X(SUBR, R, R, R) X(MULR, R, R, R) X(DIVR, R, R, R) X(NEGR, R, R, N)       \
+    X(I2R, R, R, N) X(R2S, R, R, N) X(EQR, R, R, R) X(NER, R, R, R) X(LTR, R, R, R)            \
+    X(LER, R, R, R) X(GTR, R, R, R) X(GER, R, R, R) X(CAT, R, R, R) X(CH2S, R, R, N)           \
+    X(EQS, R, R, R) X(NES, R, R, R) X(LTS, R, R, R) X(LES, R, R, R) X(GTS, R, R, R)            \
+    X(GES, R, R, R) X(SLEN, R, R, N) X(SGETCH, R, R, R) X(SSETCH, R, R, R) X(SNEW, R, N, N)    \
+    X(SINCL, R, R, N) X(SINCLR, R, R, R) X(SUNION, R, R, R) X(SDIFF, R, R, R)                  \
+    X(SINTER, R, R, R) X(SIN, R, R, R) X(SEQ, R, R, R) X(SNE, R, R, R) X(SLE, R, R, R)         \
+    X(SGE, R, R, R) X(ALEN, R, R, N) X(ACONS, R, R, I) X(TOVAR, R, R, I) X(FROMVAR, R, R, I)   \
+    X(VBIN, R, R, I) X(VNEG, R, R, N) X(VNOT, R, R, N) X(JMP, J, N, N) X(JT, R, J, N)          \
+    X(JF, R, J, N) X(JLT, R, R, J) X(JLE, R, R, J) X(JGT, R, R, J) X(JGE, R, R, J)             \
+    X(JEQ, R, R, J) X(JNE, R, R, J) X(CALL, R, F, N) X(CALLH, R, H, I) X(CALLB, R, B, I)       \
+    X(CALLP, R, R, I) X(RET, N, N, N) X(TRY, J, I, N) X(POPTRY, N, N, N) X(RERAISE, N, N, N)   \
+    X(ENDEXC, N, N, N) X(RAISE, R, R, N) X(PROCADDR, R, F, N) X(CHKRANGE, R, I, I)             \
+    X(MULK, R, R, I) X(DIVK, R, R, I) X(MODK, R, R, I) X(ANDK, R, R, I) X(JLTK, R, I, J)       \
+    X(JLEK, R, I, J) X(JGTK, R, I, J) X(JGEK, R, I, J) X(JEQK, R, I, J) X(JNEK, R, I, J)
+// clang-format on
 
 enum TOp : uint16_t {
 #define LUMORA_OP_ENUM(name, a, b, c) OP_##name,

@@ -285,18 +285,20 @@ void TGen::Stmt(const TStmt& s) {
             break;
         }
         case SK::While: {
+            // The test sits after the body, so each pass takes one jump.
+            int toTest = Emit(OP_JMP);
             int top = Here();
-            std::vector<int> exits;
-            CondJump(*s.e[0], false, exits);
-            m_Next = mark;
             m_Loops.push_back({{}, {}, m_Tries.size()});
             Stmt(*s.s[0]);
             TLoop loop = std::move(m_Loops.back());
             m_Loops.pop_back();
             m_Pos = s.pos;
-            Emit(OP_JMP, top);
-            for (int at : loop.continues) Patch(at, top);
-            for (int at : exits) Patch(at, Here());
+            int test = Here();
+            Patch(toTest, test);
+            std::vector<int> back;
+            CondJump(*s.e[0], true, back);
+            for (int at : back) Patch(at, top);
+            for (int at : loop.continues) Patch(at, test);
             for (int at : loop.breaks) Patch(at, Here());
             break;
         }
@@ -381,11 +383,24 @@ void TGen::ForStmt(const TStmt& s) {
         Store(var, Expr(*s.e[1]));
     }
     m_Next = mark;
+    // The bound is evaluated before every pass: once before the first, then after each step.
+    auto test = [&](bool enter) {
+        int cur = Expr(var);
+        const TExpr& bound = *s.e[2];
+        TOp op = enter ? (s.down ? OP_JLT : OP_JGT) : (s.down ? OP_JGE : OP_JLE);
+        int at;
+        if (bound.kind == EK::Const && bound.ival >= INT32_MIN && bound.ival <= INT32_MAX) {
+            at = Emit(static_cast<TOp>(op - OP_JLT + OP_JLTK), cur,
+                      static_cast<int32_t>(bound.ival));
+        } else {
+            int hi = Expr(bound);
+            at = Emit(op, cur, hi);
+        }
+        m_Next = mark;
+        return at;
+    };
+    int exitJump = test(true);
     int top = Here();
-    int cur = Expr(var);
-    int hi = Expr(*s.e[2]);
-    int exitJump = Emit(s.down ? OP_JLT : OP_JGT, cur, hi);
-    m_Next = mark;
     m_Loops.push_back({{}, {}, m_Tries.size()});
     Stmt(*s.s[0]);
     TLoop loop = std::move(m_Loops.back());
@@ -402,7 +417,7 @@ void TGen::ForStmt(const TStmt& s) {
         Store(var, t);
     }
     m_Next = mark;
-    Emit(OP_JMP, top);
+    Patch(test(false), top);
     for (int at : loop.continues) Patch(at, cont);
     Patch(exitJump, Here());
     for (int at : loop.breaks) Patch(at, Here());
@@ -481,6 +496,14 @@ void TGen::CondJump(const TExpr& e, bool when, std::vector<int>& patches) {
                 break;
             default:
                 break;
+        }
+        const TExpr& rk = *e.kids[1];
+        if (op != OP_NOP && rk.kind == EK::Const && rk.ival >= INT32_MIN && rk.ival <= INT32_MAX) {
+            int a = Expr(*e.kids[0]);
+            patches.push_back(
+                Emit(static_cast<TOp>(op - OP_JLT + OP_JLTK), a, static_cast<int32_t>(rk.ival)));
+            m_Next = mark;
+            return;
         }
         if (op != OP_NOP) {
             int a = Expr(*e.kids[0]);
@@ -799,6 +822,44 @@ int TGen::BinaryOp(const TExpr& e, int target) {
         int d = Dst(target);
         Emit(OP_VBIN, d, a, vop);
         return d;
+    }
+    bool wideInt = t->kind == TKind::Int && t->sub == INT_S64;
+    const TExpr& rk = *e.kids[1];
+    if ((t->kind == TKind::Int || t->kind == TKind::Bool) && !wideInt && rk.kind == EK::Const &&
+        rk.ival > INT32_MIN && rk.ival <= INT32_MAX) {
+        int32_t k = static_cast<int32_t>(rk.ival);
+        TOp kop = OP_NOP;
+        switch (e.op) {
+            case Op::Add:
+                kop = OP_ADDK;
+                break;
+            case Op::Sub:
+                kop = OP_ADDK;
+                k = -k;
+                break;
+            case Op::Mul:
+                kop = OP_MULK;
+                break;
+            case Op::RDiv:
+            case Op::IDiv:
+                kop = (k != 0 && k != -1) ? OP_DIVK : OP_NOP;
+                break;
+            case Op::Mod:
+                kop = (k != 0 && k != -1) ? OP_MODK : OP_NOP;
+                break;
+            case Op::And:
+                kop = OP_ANDK;
+                break;
+            default:
+                break;
+        }
+        if (kop != OP_NOP) {
+            int a = Expr(*e.kids[0]);
+            m_Next = mark;
+            int d = Dst(target);
+            Emit(kop, d, a, k);
+            return d;
+        }
     }
     int a = Expr(*e.kids[0]);
     int b = Expr(*e.kids[1]);

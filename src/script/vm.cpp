@@ -323,7 +323,9 @@ bool TVm::Execute(int func, int base) {
                     goto raise;
                 }
                 const TValue& item = a->items[static_cast<size_t>(idx)];
-                if (&item != &R[in.a]) {
+                if (in.a != in.b) {
+                    Assign(R[in.a], item);
+                } else if (&item != &R[in.a]) {
                     // Reading may overwrite the container itself (a := a[i]); hold it meanwhile.
                     TValue hold;
                     Assign(hold, item);
@@ -387,6 +389,21 @@ bool TVm::Execute(int func, int base) {
                 break;
             case OP_ADDK:
                 SetInt(R[in.a], Wrap32(R[in.b].i + in.c));
+                break;
+            case OP_MULK:
+                SetInt(R[in.a], Wrap32(R[in.b].i * in.c));
+                break;
+            case OP_ANDK:
+                SetInt(R[in.a], R[in.b].i & in.c);
+                break;
+            case OP_DIVK:
+            case OP_MODK:
+                // The compiler only emits these for divisors other than 0 and -1.
+                if (in.c == 0 || in.c == -1) {
+                    errCode = erDivideByZero;
+                    goto raise;
+                }
+                SetInt(R[in.a], Wrap32(in.op == OP_DIVK ? R[in.b].i / in.c : R[in.b].i % in.c));
                 break;
             case OP_ADDL:
                 SetInt(R[in.a], static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) +
@@ -692,6 +709,20 @@ bool TVm::Execute(int func, int base) {
                 LUMORA_FUSED_JUMP(OP_JEQ, ==)
                 LUMORA_FUSED_JUMP(OP_JNE, !=)
 #undef LUMORA_FUSED_JUMP
+#define LUMORA_FUSED_JUMPK(NAME, CMP)                                \
+    case NAME:                                                       \
+        if (R[in.a].i CMP in.b) {                                    \
+            if (in.c <= pc - code - 1 && --m_Steps == 0) goto steps; \
+            pc = code + in.c;                                        \
+        }                                                            \
+        break;
+                LUMORA_FUSED_JUMPK(OP_JLTK, <)
+                LUMORA_FUSED_JUMPK(OP_JLEK, <=)
+                LUMORA_FUSED_JUMPK(OP_JGTK, >)
+                LUMORA_FUSED_JUMPK(OP_JGEK, >=)
+                LUMORA_FUSED_JUMPK(OP_JEQK, ==)
+                LUMORA_FUSED_JUMPK(OP_JNEK, !=)
+#undef LUMORA_FUSED_JUMPK
             case OP_CALL:
             case OP_CALLP: {
                 int target = in.b;
