@@ -107,6 +107,17 @@ TEST_F(Program, AFailedStartUpShutsDownWhatExistsAndSavesNothing) {
     EXPECT_NE(ReadAll(home / "out.txt").find("Application Log"), std::string::npos);
 }
 
+TEST_F(Program, AltReturnTogglesFullScreenAndAltF4Quits) {
+    std::ofstream(home / "input.txt") << "2 keydown lalt\n2 keydown return\n3 keyup return\n"
+                                         "3 keyup lalt\n6 keydown ralt\n6 keydown f4\n";
+    ASSERT_EQ(Run("--fixed-step 20 --frames 2000 --input " + (home / "input.txt").string() +
+                  " WINDOW OPENGL"),
+              0);
+    std::string settings = ReadAll(Storage() / "GameSettings.ini");
+    EXPECT_NE(settings.find("Fullscreen=1"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("RenderingDriver=OPENGL"), std::string::npos) << settings;
+}
+
 TEST_F(Program, ScriptedQuitEndsTheLoopAndBadFlagsAreRefused) {
     std::ofstream(home / "input.txt") << "# close the window on frame 3\n3 quit\n";
     ASSERT_EQ(Run("--fixed-step 20 --input " + (home / "input.txt").string()), 0);
