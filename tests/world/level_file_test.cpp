@@ -8,8 +8,7 @@
 
 #include "platform/archive/data_names.h"
 #include "tests/world/level_fixture.h"
-#include "toolkit/collision/bounding_hierarchy.h"
-#include "toolkit/core/byte_stream.h"
+#include "world/item_collision.h"
 #include "world/level_codec.h"
 
 namespace fs = std::filesystem;
@@ -119,10 +118,7 @@ TEST(LevelFile, PreviousFormatDiffersByTheLeadingLength) {
 
 TEST(LevelFile, HierarchyBytesReadByTheToolkitDecoder) {
     auto lvl = MakeSampleLevel();
-    TByteWriter out;
-    EncodeHierarchy(lvl->item[0].m_BoundingHierarchy[0].hierarchy, out);
-    lumora::TByteReader reader(out.Buffer());
-    auto hierarchy = TBoundingHierarchy::CreateDecode(reader, "x", true);
+    auto hierarchy = BuildBoundingHierarchy(lvl->item[0].m_BoundingHierarchy[0].hierarchy);
     ASSERT_NE(hierarchy, nullptr);
     EXPECT_EQ(hierarchy->m_Name, "door");
     EXPECT_EQ(hierarchy->m_BoundingVolumes.size(), 1u);
