@@ -17,7 +17,9 @@ class Settings : public ::testing::Test {
     void SetUp() override {
         ResetSettings();
         SetSettingsHooks({});
-        app = fs::temp_directory_path() / "settings_app";
+        app = fs::temp_directory_path() /
+              (std::string("settings_") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(app);
         fs::create_directories(app);
     }

@@ -26,7 +26,9 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 class Archive : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / "archive_app";
+        root = fs::temp_directory_path() /
+               (std::string("archive_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "data");
         lumora::SetApplicationFolder(root);

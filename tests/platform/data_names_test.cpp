@@ -12,7 +12,9 @@ using namespace lumora;
 class DataNames : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / "data_names_app";
+        root = fs::temp_directory_path() /
+               (std::string("data_names_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "data" / "Cursors");
         std::ofstream(root / "data" / "Cursors" / "Loading.PNG") << "png";
