@@ -30,6 +30,7 @@
 #include "shell/screens/loading_screen.h"
 #include "shell/screens/screens.h"
 #include "shell/screens/startup_loading.h"
+#include "world/level_setup.h"
 
 namespace fs = std::filesystem;
 
@@ -211,7 +212,8 @@ void RunFrame(TRunState& run) {
     UpdateFpsCount();
     HandleQuitAndFullScreen();
     UpdateFrameMouse();
-    bool frozen = ShellHooks().KeysFrozen && ShellHooks().KeysFrozen();
+    bool frozen =
+        nonInteractiveMode || paused || (ShellHooks().KeysFrozen && ShellHooks().KeysFrozen());
     if (!frozen) UpdateFrameKeys();
     if (isWindowActive()) {
         RunActiveFrame();

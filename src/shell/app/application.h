@@ -33,7 +33,8 @@ struct TShellHooks {
     std::function<void()> StartCutscenes;
     std::function<void()> LoadGameFont;  // gameFont, digits put into the glyph cache
     // The frame.
-    std::function<bool()> KeysFrozen;  // non-interactive mode, a transition, or paused
+    // Keys are also frozen in non-interactive mode and while paused.
+    std::function<bool()> KeysFrozen;  // a transition is running
     std::function<bool()> CutscenePlaying;
     std::function<void()> ShowPauseMenu;
     std::function<void(bool fullScreen)> FullScreenChanged;  // the options menu's check box

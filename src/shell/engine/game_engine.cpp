@@ -11,6 +11,7 @@
 #include "shell/base/settings.h"
 #include "shell/engine/work_sprites.h"
 #include "shell/screens/screens.h"
+#include "world/level_setup.h"
 
 std::unique_ptr<TGameEngine> game;
 
@@ -98,7 +99,8 @@ void TGameEngine::Render() {
     bool cursorHidden = currentScreen == SCREEN_CUTSCENE || currentScreen == SCREEN_LOADING ||
                         currentScreen == SCREEN_ENDGAME;
     if (!cursorHidden) {
-        if (hooks.RenderCursor && currentScreen != SCREEN_TITLE) {
+        bool plainPointer = currentScreen == SCREEN_TITLE || nonInteractiveMode || paused;
+        if (hooks.RenderCursor && !plainPointer) {
             hooks.RenderCursor();
         } else {
             SetMouseCursor(PLAIN_POINTER_CURSOR);
