@@ -112,6 +112,28 @@ TEST_F(DeviceTest, SwitchesBetweenSoftwareAndHardware) {
     EndRendering();
 }
 
+TEST_F(DeviceTest, RefusedTargetOnDirect3DSwitchesToSoftwareAndKeepsTheTarget) {
+    ASSERT_TRUE(Init(tDirect3D9));
+    CountingBackend::refuseTargets = true;
+    TSprite target;
+    MakeFlatSprite(target, 8, 6, {0, 0, 0}, 0);
+    BeginRendering();
+    SetRenderTarget(target, true);
+    EXPECT_EQ(GetCurrentRenderingMode(), tSoftware);
+    EXPECT_TRUE(GetRenderState().IsRenderingTarget);
+    StopRenderTarget();
+    EndRendering();
+
+    // OpenGL keeps its back end and reports that no target exists.
+    ASSERT_TRUE(ChangeRendererSettings(1024, 768, -1, -1, -1, false, "test", tOpenGL));
+    BeginRendering();
+    SetRenderTarget(target, true);
+    EXPECT_EQ(GetCurrentRenderingMode(), tOpenGL);
+    EXPECT_FALSE(GetRenderState().IsRenderingTarget);
+    EXPECT_FALSE(GetRenderState().RTTEnabled);
+    EndRendering();
+}
+
 TEST_F(DeviceTest, HardwareRetryEveryThirtySecondsAtMostThreeTimes) {
     m_Failing = {tDirect3D9};
     ASSERT_TRUE(Init(tSoftware));

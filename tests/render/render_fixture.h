@@ -91,7 +91,7 @@ class CountingBackend : public TRenderBackend {
     }
     void ReleaseTexture(TSprite&) override { ++releases; }
     void DrawTriangle(const TTriangleVertex (&)[3], TTint, bool, TSprite&) override {}
-    bool SetRenderTarget(TSprite&, bool) override { return true; }
+    bool SetRenderTarget(TSprite&, bool) override { return !refuseTargets || m_Type == tSoftware; }
     void StopRenderTarget() override {}
     void SetVideoFilter(bool, bool, bool) override {}
     bool ReadFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
@@ -102,7 +102,10 @@ class CountingBackend : public TRenderBackend {
     static inline std::atomic<int> releases{0};
     static inline std::atomic<int> presents{0};
     static inline std::thread::id mainThread = std::this_thread::get_id();
+    // Hardware back ends refuse render targets (the software one always has them).
+    static inline bool refuseTargets = false;
     static void ResetCounts() {
+        refuseTargets = false;
         creates = uploads = offThreadUploads = releases = presents = 0;
         mainThread = std::this_thread::get_id();
     }

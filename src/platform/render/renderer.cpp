@@ -675,9 +675,18 @@ void SetRenderTarget(TSprite& Dest, bool blitAlpha) {
     s.currentBandDX = 0;
     s.currentBandSX = 1;
     if (!r.backend->SetRenderTarget(Dest, blitAlpha)) {
-        s.RTTEnabled = false;
         s.currentBandDX = r.savedBandDX;
         s.currentBandSX = r.savedBandSX;
+        const bool direct3D =
+            s.CurrentRenderingMode == tDirect3D9 || s.CurrentRenderingMode == tDirect3D7;
+        if (direct3D && s.RTTEnabled && !s.isRestoring) {
+            // A Direct3D device that refuses a target gives way to the software renderer,
+            // which always has one.
+            SwitchToSoftwareRenderer();
+            if (M().backend && M().backend->Type() == tSoftware) SetRenderTarget(Dest, blitAlpha);
+            return;
+        }
+        s.RTTEnabled = false;
         return;
     }
     s.IsRenderingTarget = true;
