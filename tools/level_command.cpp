@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "shell/base/log.h"
 #include "tools/commands.h"
 #include "tools/level/level_tool.h"
 #include "world/level_codec.h"
@@ -17,21 +18,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// CLI11 does not print a RuntimeError's text, so the message goes to stderr first.
 [[noreturn]] void Fail(const std::string& message) {
-    throw CLI::RuntimeError("lumora-tool level: " + message, 1);
+    std::cerr << "lumora-tool level: " << message << "\n";
+    throw CLI::RuntimeError(1);
+}
+
+// The reader explains a refusal in the log; the tool has no log file, so show the last line.
+std::string LastLogLine() {
+    const TLogger::Excerpt excerpt = Log.GetExcerpt();
+    for (auto line = excerpt.BottomLine.rbegin(); line != excerpt.BottomLine.rend(); ++line) {
+        if (!line->empty()) return line->substr(0, line->find_last_not_of("\r\n") + 1);
+    }
+    for (auto line = excerpt.TopLine.rbegin(); line != excerpt.TopLine.rend(); ++line) {
+        if (!line->empty()) return line->substr(0, line->find_last_not_of("\r\n") + 1);
+    }
+    return "unknown reason";
 }
 
 std::unique_ptr<TLevelCoreStuff> ReadLevel(const fs::path& file, bool previous) {
     if (previous) {
         auto lvl = std::make_unique<TLevelCoreStuffPrevious>();
         if (!ReadPreviousScreenSetFile(file, *lvl))
-            Fail("cannot read " + file.string() + " (see the log)");
+            Fail("cannot read " + file.string() + ": " + LastLogLine());
         auto migrated = std::make_unique<TLevelCoreStuff>();
         MigrateLevel(*lvl, *migrated);
         return migrated;
     }
     auto lvl = std::make_unique<TLevelCoreStuff>();
-    if (!ReadScreenSetFile(file, *lvl)) Fail("cannot read " + file.string() + " (see the log)");
+    if (!ReadScreenSetFile(file, *lvl)) Fail("cannot read " + file.string() + ": " + LastLogLine());
     return lvl;
 }
 
@@ -107,17 +122,17 @@ void Build(const fs::path& jsonFile, const fs::path& out) {
     } catch (const TLevelJsonError& error) {
         Fail(jsonFile.string() + ": " + error.what());
     }
-    if (!WriteScreenSetFile(out, *lvl)) Fail("cannot write " + out.string() + " (see the log)");
+    if (!WriteScreenSetFile(out, *lvl)) Fail("cannot write " + out.string() + ": " + LastLogLine());
 }
 
 void Resave(const fs::path& file, const fs::path& out) {
     const auto lvl = ReadLevel(file, false);
-    if (!WriteScreenSetFile(out, *lvl)) Fail("cannot write " + out.string() + " (see the log)");
+    if (!WriteScreenSetFile(out, *lvl)) Fail("cannot write " + out.string() + ": " + LastLogLine());
 }
 
 void Migrate(const fs::path& file, const fs::path& out) {
     const auto lvl = ReadLevel(file, true);
-    if (!WriteScreenSetFile(out, *lvl)) Fail("cannot write " + out.string() + " (see the log)");
+    if (!WriteScreenSetFile(out, *lvl)) Fail("cannot write " + out.string() + ": " + LastLogLine());
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ void EditorPosition(const std::string& source, int pos, int& line, int& col) {
 int CheckScripts(const std::string& file) {
     auto lvl = std::make_unique<TLevelCoreStuff>();
     if (!ReadScreenSetFile(file, *lvl)) {
-        throw CLI::RuntimeError("lumora-tool level scripts: cannot read " + file, 1);
+        std::cerr << "lumora-tool level scripts: cannot read " << file << "\n";
+        throw CLI::RuntimeError(1);
     }
     int failures = 0;
     int compiledCount = 0;
