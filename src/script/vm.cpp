@@ -49,7 +49,9 @@ inline int32_t Wrap32(int64_t v) {
 
 }  // namespace
 
-TVm::TVm() : m_Stack(std::make_unique<TValue[]>(STACK_SLOTS)), m_StackSize(STACK_SLOTS) {}
+TVm::TVm() : m_Stack(std::make_unique<TValue[]>(STACK_SLOTS)), m_StackSize(STACK_SLOTS) {
+    m_Frames.reserve(256);
+}
 
 TVm::~TVm() {
     Cleanup(m_StackSize);
@@ -207,6 +209,9 @@ bool TVm::Execute(int func, int base) {
     TValue* R = stack + base;
     size_t entryFrames = m_Frames.size();
     int curFunc = func;
+    // Kept in a local: stores through value pointers could otherwise alias the member.
+    uint64_t steps = m_Steps;
+    const int maxDepth = m_MaxDepth;
     int errCode = 0;
     std::string errParam;
 
@@ -680,27 +685,27 @@ bool TVm::Execute(int func, int base) {
                 break;
             }
             case OP_JMP:
-                if (in.a <= pc - code - 1 && --m_Steps == 0) goto steps;
+                if (in.a <= pc - code - 1 && --steps == 0) goto steps;
                 pc = code + in.a;
                 break;
             case OP_JT:
                 if (R[in.a].i != 0) {
-                    if (in.b <= pc - code - 1 && --m_Steps == 0) goto steps;
+                    if (in.b <= pc - code - 1 && --steps == 0) goto steps;
                     pc = code + in.b;
                 }
                 break;
             case OP_JF:
                 if (R[in.a].i == 0) {
-                    if (in.b <= pc - code - 1 && --m_Steps == 0) goto steps;
+                    if (in.b <= pc - code - 1 && --steps == 0) goto steps;
                     pc = code + in.b;
                 }
                 break;
-#define LUMORA_FUSED_JUMP(NAME, CMP)                                 \
-    case NAME:                                                       \
-        if (R[in.a].i CMP R[in.b].i) {                               \
-            if (in.c <= pc - code - 1 && --m_Steps == 0) goto steps; \
-            pc = code + in.c;                                        \
-        }                                                            \
+#define LUMORA_FUSED_JUMP(NAME, CMP)                               \
+    case NAME:                                                     \
+        if (R[in.a].i CMP R[in.b].i) {                             \
+            if (in.c <= pc - code - 1 && --steps == 0) goto steps; \
+            pc = code + in.c;                                      \
+        }                                                          \
         break;
                 LUMORA_FUSED_JUMP(OP_JLT, <)
                 LUMORA_FUSED_JUMP(OP_JLE, <=)
@@ -709,12 +714,12 @@ bool TVm::Execute(int func, int base) {
                 LUMORA_FUSED_JUMP(OP_JEQ, ==)
                 LUMORA_FUSED_JUMP(OP_JNE, !=)
 #undef LUMORA_FUSED_JUMP
-#define LUMORA_FUSED_JUMPK(NAME, CMP)                                \
-    case NAME:                                                       \
-        if (R[in.a].i CMP in.b) {                                    \
-            if (in.c <= pc - code - 1 && --m_Steps == 0) goto steps; \
-            pc = code + in.c;                                        \
-        }                                                            \
+#define LUMORA_FUSED_JUMPK(NAME, CMP)                              \
+    case NAME:                                                     \
+        if (R[in.a].i CMP in.b) {                                  \
+            if (in.c <= pc - code - 1 && --steps == 0) goto steps; \
+            pc = code + in.c;                                      \
+        }                                                          \
         break;
                 LUMORA_FUSED_JUMPK(OP_JLTK, <)
                 LUMORA_FUSED_JUMPK(OP_JLEK, <=)
@@ -737,10 +742,10 @@ bool TVm::Execute(int func, int base) {
                     }
                     target = static_cast<int>(f);
                 }
-                if (--m_Steps == 0) goto steps;
+                if (--steps == 0) goto steps;
                 const TFunc& callee = P.funcs[static_cast<size_t>(target)];
                 TValue* frame = R + in.a;
-                if (static_cast<int>(m_Frames.size() - entryFrames) >= m_MaxDepth ||
+                if (static_cast<int>(m_Frames.size() - entryFrames) >= maxDepth ||
                     static_cast<size_t>(frame - stack) + static_cast<size_t>(callee.frameSize) >
                         m_StackSize) {
                     errCode = erOutOfStackRange;
