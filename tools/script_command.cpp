@@ -32,17 +32,21 @@ void DeclareDebugLog(TScriptEngine& engine) {
 
 // Compiles one file, printing its messages as "file:line:col: message"; returns the bytecode.
 bool CompileFile(TScriptEngine& engine, const std::string& path, std::ostream& out,
-                 std::string& bytecode) {
+                 std::string& bytecode, bool lengthIsError) {
     std::string source;
     if (!ReadSource(path, source)) {
         out << path << ": cannot read the file\n";
         return false;
     }
     auto result = engine.Compile(source);
+    // The game reports an over-long source as an error even when it compiles.
+    bool tooLong = source.size() > 16383;
+    if (tooLong)
+        out << path << ":0:0: Source code TOO LONG : it must not exceed 16384 characters.\n";
     for (const auto& m : result.messages)
         out << path << ':' << m.line << ':' << m.col << ": " << m.text << '\n';
     bytecode = std::move(result.bytecode);
-    return result.success;
+    return result.success && !(tooLong && lengthIsError);
 }
 
 int Check(const std::vector<std::string>& files) {
@@ -51,7 +55,7 @@ int Check(const std::vector<std::string>& files) {
     bool ok = true;
     for (const auto& f : files) {
         std::string code;
-        ok = CompileFile(engine, f, std::cout, code) && ok;
+        ok = CompileFile(engine, f, std::cout, code, true) && ok;
     }
     return ok ? 0 : 1;
 }
@@ -89,7 +93,7 @@ int Run(const std::string& file, const std::vector<std::string>& call) {
     TScriptEngine engine;
     DeclareDebugLog(engine);
     std::string code;
-    if (!CompileFile(engine, file, std::cerr, code)) return 1;
+    if (!CompileFile(engine, file, std::cerr, code, false)) return 1;
     if (!engine.LoadData(code)) {
         std::cerr << file << ": " << engine.LoadError() << '\n';
         return 1;
