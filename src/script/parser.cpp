@@ -1603,10 +1603,10 @@ PExpr TParser::Convert(PExpr e, TType* to, int pos, bool cast) {
     if (from->kind == TKind::Variant) {
         if (to->kind == TKind::Int || to->kind == TKind::Real || to->kind == TKind::String ||
             to->kind == TKind::Bool || to->kind == TKind::Char || to->kind == TKind::Enum) {
-            PExpr c = wrap(Op::FromVariant, to);
+            e = wrap(Op::FromVariant, to);
             if (to->kind == TKind::Int && to->sub != NR_S32 && to->sub != INT_S64)
                 return wrap(Op::Narrow, to);
-            return c;
+            return e;
         }
         Fail("Type mismatch", pos);
     }
@@ -1651,8 +1651,11 @@ PExpr TParser::Convert(PExpr e, TType* to, int pos, bool cast) {
             return wrap(Op::Narrow, to);
         case TKind::Real:
             if (from->kind == TKind::Int) {
-                PExpr r = wrap(Op::IntToReal, to->sub == REAL_SINGLE ? m_Real : to);
-                return to->sub == REAL_SINGLE ? wrap(Op::RealToSingle, to) : std::move(r);
+                if (to->sub == REAL_SINGLE) {
+                    e = wrap(Op::IntToReal, m_Real);
+                    return wrap(Op::RealToSingle, to);
+                }
+                return wrap(Op::IntToReal, to);
             }
             if (to->sub == REAL_SINGLE && from->sub != REAL_SINGLE)
                 return wrap(Op::RealToSingle, to);

@@ -27,6 +27,13 @@ const TCase CASES[] = {
     {"int64_does_not_wrap",
      "var i: Int64; begin i := 2147483647; i := i + 1; DebugLog(IntToStr(i)); end.",
      TOutcome::Output, "2147483648\n"},
+    {"integers_widen_to_single_and_double",
+     "var s: Single; d: Double; begin s := 3; d := 2; s := s / d; DebugLog(FloatToStr(s)); "
+     "DebugLog(FloatToStr(0.1 + s - s)); end.",
+     TOutcome::Output, "1.5\n0.1\n"},
+    {"variant_to_narrow_integer",
+     "var v: Variant; b: Byte; begin v := 300; b := v; DebugLog(IntToStr(b)); end.",
+     TOutcome::Output, "44\n"},
     {"slash_between_integers_divides_integers",
      "begin DebugLog(IntToStr(7 / 2)); DebugLog(FloatToStr(7.0 / 2)); end.", TOutcome::Output,
      "3\n3.5\n"},
