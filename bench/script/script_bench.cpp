@@ -192,9 +192,12 @@ void Compiling() {
                      first.messages.empty() ? "" : first.messages[0].text.c_str());
         return;
     }
-    const int files = 200;  // luac parses every file named; one process amortises its start-up
-    std::string command = "luac5.4 -p";
-    for (int i = 0; i < files; ++i) command += " " + luaFile.string();
+    // luac5.4 -p only parses; Lua's own load() does the same work in one process, without
+    // luac's start-up per file (luac aborts when given one file many times).
+    const int files = 200;
+    std::string command = "lua5.4 -e \"local f = io.open('" + luaFile.string() +
+                          "', 'rb'); local src = f:read('a'); f:close(); for i = 1, " +
+                          std::to_string(files) + " do assert(load(src)) end\"";
     double luac = TimeCommand(command);
     auto start = Clock::now();
     for (int i = 0; i < files; ++i) engine.Compile(pas);
