@@ -1,7 +1,7 @@
 // Script engine benchmark against lua5.4, measured in the same run:
 //   1. the six shared workloads, each repeated until Lua needs at least half a second, with the
 //      ratio of our time to Lua's and their median;
-//   2. compiling a large generated source of item scripts against `luac5.4 -p` on a Lua source
+//   2. compiling a large generated source of item scripts against Lua compiling (load) a Lua source
 //      of the same size;
 //   3. the cost of raising an event: load, look up, call with two strings, return.
 // Usage: script_bench [workload folder]
@@ -203,7 +203,7 @@ void Compiling() {
     for (int i = 0; i < files; ++i) engine.Compile(pas);
     double ours = Seconds(start);
     std::printf(
-        "compile %zu bytes x %d: ours %.3f s, luac5.4 -p %.3f s, ratio %.2f (goal <= 1.0)\n",
+        "compile %zu bytes x %d: ours %.3f s, lua5.4 load() %.3f s, ratio %.2f (goal <= 1.0)\n",
         pas.size(), files, ours, luac, ours / luac);
     std::filesystem::remove(luaFile);
 }
