@@ -7,6 +7,7 @@
 #include "shell/app/application.h"
 #include "shell/app/command_line.h"
 #include "shell/base/log.h"
+#include "shell/engine/toolkit_wiring.h"
 
 int main(int argc, char** argv) {
     TCommandLine commandLine;
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     Log.Create(TLogger::DefaultFileName());
     Log.LogStatus("Starting Application", "Initialization");
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    InstallToolkitWiring();
     exitCode = RunLumora(commandLine);
     SDL_Quit();
     Log.LogStatus("Terminating Application", "Finalization");
