@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <unordered_map>
 #include <utility>
 
 namespace lumora::script {
@@ -183,13 +184,13 @@ TToken TLexer::Word(int start) {
     t.raw = std::string(m_Src.substr(start, m_Pos - start));
     t.text.reserve(t.raw.size());
     for (char c : t.raw) t.text.push_back(Upper(c));
-    t.kind = TTok::Ident;
-    for (const auto& k : KEYWORDS) {
-        if (k.name == t.text) {
-            t.kind = k.kind;
-            break;
-        }
-    }
+    static const std::unordered_map<std::string_view, TTok> keywords = [] {
+        std::unordered_map<std::string_view, TTok> m;
+        for (const auto& k : KEYWORDS) m.emplace(k.name, k.kind);
+        return m;
+    }();
+    auto it = keywords.find(t.text);
+    t.kind = it == keywords.end() ? TTok::Ident : it->second;
     return t;
 }
 
