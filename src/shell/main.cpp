@@ -8,6 +8,7 @@
 #include "shell/app/command_line.h"
 #include "shell/base/log.h"
 #include "shell/engine/toolkit_wiring.h"
+#include "shell/engine/world_wiring.h"
 
 int main(int argc, char** argv) {
     TCommandLine commandLine;
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     Log.LogStatus("Starting Application", "Initialization");
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
     InstallToolkitWiring();
+    InstallWorldWiring();
     exitCode = RunLumora(commandLine);
     SDL_Quit();
     Log.LogStatus("Terminating Application", "Finalization");

@@ -18,6 +18,7 @@
 #include "shell/base/clock.h"
 #include "shell/base/log.h"
 #include "shell/engine/game_engine.h"
+#include "shell/engine/world_wiring.h"
 #include "shell/screens/screens.h"
 #include "toolkit/animation/animation_engine.h"
 #include "toolkit/animation/predefined/alpha_animations.h"
@@ -25,6 +26,8 @@
 #include "toolkit/collision/bounding_box.h"
 #include "toolkit/collision/mouse_handler.h"
 #include "toolkit/scene/scene_roots.h"
+#include "world/world_definition.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -37,7 +40,12 @@ class ToolkitWiring : public ::testing::Test {
                  ("glue_" +
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
-        fs::create_directories(folder);
+        fs::create_directories(folder / "data");
+        std::ofstream(folder / "data" / "WorldDefinition.ini")
+            << "[Definition]\nnumberOfScreenSets=1\n[ScreenSet 0]\nname=YARD\n"
+               "file=data\\levels\\Yard.level\n";
+        previousFolder = fs::current_path();
+        fs::current_path(folder);
         Log.Create(folder / "lumora.log");
         auto backend = std::make_unique<TSoftwareBackend>(false);
         backend->ResizeScreen(1024, 768);
@@ -48,6 +56,7 @@ class ToolkitWiring : public ::testing::Test {
         SetFixedFrameStep(20);
         currentScreen = SCREEN_TITLE;
         InstallToolkitWiring();
+        InstallWorldWiring();
         game = TGameEngine::Create();
         game->Initialize();
     }
@@ -58,6 +67,7 @@ class ToolkitWiring : public ::testing::Test {
         SetFixedFrameStep(0);
         SetTickSource(nullptr);
         Log.Close();
+        fs::current_path(previousFolder);
         fs::remove_all(folder);
     }
 
@@ -83,6 +93,7 @@ class ToolkitWiring : public ::testing::Test {
     }
 
     fs::path folder;
+    fs::path previousFolder;
     std::shared_ptr<TManualTickSource> ticks = std::make_shared<TManualTickSource>(1000);
     TInputScript script;
     int frame = 0;
@@ -186,6 +197,19 @@ TEST_F(ToolkitWiring, DestroyReleasesEverythingUnderItsLogLines) {
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
         at = found;
     }
+}
+
+TEST_F(ToolkitWiring, InitializeReadsTheWorldAndTheWorldCompilesThroughTheScriptHost) {
+    ASSERT_EQ(WorldDefinition.numberOfScreenSets, 1);
+    EXPECT_EQ(WorldDefinition.screenSet[0].name, "YARD");
+    const TWorldHooks& hooks = WorldHooks();
+    ASSERT_TRUE(hooks.compileScript);
+    ASSERT_TRUE(hooks.executeScript);
+    std::string code;
+    std::string error;
+    EXPECT_TRUE(hooks.compileScript("begin\r\nend.", code, error)) << error;
+    EXPECT_FALSE(hooks.compileScript("begin\r\n  x := ;\r\nend.", code, error));
+    EXPECT_FALSE(error.empty());
 }
 
 // A second start-up in the same process (the engine is created again) works from scratch.

@@ -1,0 +1,29 @@
+#include "shell/engine/world_wiring.h"
+
+#include <functional>
+#include <utility>
+
+#include "shell/engine/game_engine.h"
+#include "story/script_host.h"
+#include "world/world_definition.h"
+
+namespace {
+
+bool installed = false;
+
+}  // namespace
+
+void InstallWorldWiring() {
+    if (installed) return;
+    installed = true;
+    std::function<void()>& loadWorld = EngineHooks().LoadWorld;
+    if (loadWorld) {
+        loadWorld = [earlier = std::move(loadWorld)] {
+            earlier();
+            LoadWorldDefinition();
+        };
+    } else {
+        loadWorld = LoadWorldDefinition;
+    }
+    InitializeScriptHost();
+}
