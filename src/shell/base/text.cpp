@@ -92,17 +92,15 @@ std::string FormatFloat(double value) {
     return std::string(buffer.data(), end);
 }
 
+char32_t CodePoint1252(unsigned char byte) {
+    if (byte >= 0x80 && byte <= 0x9F) return HIGH_CONTROLS[byte - 0x80];
+    return byte;
+}
+
 std::string Windows1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 && byte <= 0x9F) {
-            AppendUtf8(out, HIGH_CONTROLS[byte - 0x80]);
-        } else {
-            AppendUtf8(out, byte);
-        }
-    }
+    for (char c : text) AppendUtf8(out, CodePoint1252(static_cast<unsigned char>(c)));
     return out;
 }
 

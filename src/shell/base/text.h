@@ -23,6 +23,9 @@ std::optional<double> ParseFloat(std::string_view text);
 // Shortest text that reads back as the same value, "." as the separator.
 std::string FormatFloat(double value);
 
+// The Unicode code point of one Windows-1252 byte; the five undefined bytes map to themselves.
+char32_t CodePoint1252(unsigned char byte);
+
 // Windows-1252 bytes as UTF-8 (for the file system and the font boundary).
 std::string Windows1252ToUtf8(std::string_view text);
 
