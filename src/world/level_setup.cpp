@@ -1,9 +1,5 @@
 #include "world/level_setup.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "platform/archive/packer.h"
 #include "shell/base/log.h"
 #include "world/keywords.h"
 #include "world/level_display.h"
@@ -27,16 +23,6 @@ std::array<double, 70> FACTORIAL_ARRAY{};
 namespace {
 
 constexpr std::size_t MAX_LOGGED_ITEM_NAME = 64;
-
-std::string ReadDataText(const std::string& dataName) {
-    const std::string path = pck_LoadFile(dataName, false);
-    if (path.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    pck_EndFile(path);
-    return text.str();
-}
 
 void ApplyStartPose(int itemID, int moveID, int nodeID) {
     if (WorldHooks().applyItemPathCoord) {

@@ -15,17 +15,6 @@ constexpr std::size_t MAX_CUTSCENE_NAME = 255;
 // A count from the file never asks for more list entries than this.
 constexpr long long MAX_PRELOAD_ENTRIES = 10000;
 
-// The whole text of a data file, or "" when it does not exist.
-std::string ReadDataText(const std::string& dataName) {
-    const std::string path = pck_LoadFile(dataName, false);
-    if (path.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    pck_EndFile(path);
-    return text.str();
-}
-
 std::vector<std::string> ReadList(const TIniFile& ini, const std::string& section,
                                   const char* countKey, const char* prefix, const char* logText) {
     std::vector<std::string> list;
@@ -49,6 +38,16 @@ std::string WithoutFolder(const std::string& name) {
 }
 
 }  // namespace
+
+std::string ReadDataText(const std::string& dataName) {
+    const std::string path = pck_LoadFile(dataName, false);
+    if (path.empty()) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    pck_EndFile(path);
+    return text.str();
+}
 
 void LoadWorldDefinitionFromText(const std::string& iniText) {
     const TIniFile ini = TIniFile::FromText(iniText);

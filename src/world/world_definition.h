@@ -24,6 +24,9 @@ extern TWorldDefinition WorldDefinition;
 
 // Reads "data\WorldDefinition.ini" (a missing file reads as empty). Entries past the 100th are
 // dropped with a warning.
+// The whole text of a data file, or "" when it does not exist.
+std::string ReadDataText(const std::string& dataName);
+
 void LoadWorldDefinition();
 void LoadWorldDefinitionFromText(const std::string& iniText);
 
