@@ -6,12 +6,15 @@
 #include <map>
 #include <utility>
 
+#include "platform/archive/data_names.h"
 #include "platform/render/drawing.h"
 #include "platform/render/renderer.h"
+#include "shell/app/command_line.h"
 #include "shell/base/clock.h"
 #include "shell/base/log.h"
 #include "shell/screens/loading_screen.h"
 #include "shell/screens/startup_loading.h"
+#include "world/level_file.h"
 
 int currentScreen = SCREEN_LOADING;
 
@@ -61,10 +64,26 @@ void ClearOneFrame() {
     EndRendering();
 }
 
+// One presented frame per converted file keeps the window alive during a long migration; the
+// progress text itself is in the log ("Processing:" per file).
+void ShowMigrationProgress(const std::string& /*progressText*/) {
+    ClearOneFrame();
+}
+
+// Converts the levels under "data" and lets the frame loop end the process.
+void MigrateLevelsAndQuit() {
+    MigrateAllLevels(lumora::ApplicationFolder() / "data", ShowMigrationProgress);
+    if (S().setGameRunning) S().setGameRunning(false);
+}
+
 void LaunchGameStart() {
     FreeSplashLogos();
     ClearOneFrame();
     Log.LogStatus("VRAM USED:" + Number(getVRAMUsage() / 1048576) + " MB", "InitGame");
+    if (MigrateLevelsRequested) {
+        MigrateLevelsAndQuit();
+        return;
+    }
     // The profile list and the developer starts belong to the game; without them, the title.
     if (!RunLaunchHandler(SCREEN_GAMESTART)) launchScreen(SCREEN_TITLE);
 }
