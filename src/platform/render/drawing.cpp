@@ -83,13 +83,7 @@ void SetQuadLook(TRenderVertex (&q)[4], float alpha, float lightness) {
 // The built-in white picture for outlines and flat colours.
 TSprite& WhiteSprite() {
     static TSprite white;
-    if (!white.HasPixels()) {
-        ReserveSprite(2, 2, white);
-        std::fill(white.ColorData.begin(), white.ColorData.end(), uint8_t{255});
-        std::fill(white.AlphaData.begin(), white.AlphaData.end(), uint8_t{255});
-        white.m_Name = "white";
-        RefreshSpriteData(white);
-    }
+    if (!white.HasPixels()) MakeWhiteSprite(white);
     if (!white.isLoadedInVRAM) RefreshSpriteDataDirect(white);
     return white;
 }
@@ -111,6 +105,14 @@ bool IsPlainWindow(float u1, float v1, float u2, float v2, float u3, float v3, f
 }
 
 }  // namespace
+
+void MakeWhiteSprite(TSprite& sprite) {
+    ReserveSprite(2, 2, sprite);
+    std::fill(sprite.ColorData.begin(), sprite.ColorData.end(), uint8_t{255});
+    std::fill(sprite.AlphaData.begin(), sprite.AlphaData.end(), uint8_t{255});
+    sprite.m_Name = "white";
+    RefreshSpriteData(sprite);
+}
 
 void RenderSprite(float Left, float Top, float Width, float Height, float Alpha, bool Smoothed,
                   TSprite& Sprite) {

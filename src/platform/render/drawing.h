@@ -12,6 +12,9 @@
 // in elements 12..14), as the scene toolkit's TMatrix stores it.
 using TRenderMatrix = std::span<const float, 16>;
 
+// Gives `sprite` the 2x2 opaque white picture used for outlines and flat colours.
+void MakeWhiteSprite(TSprite& sprite);
+
 void RenderSprite(float Left, float Top, float Width, float Height, float Alpha, bool Smoothed,
                   TSprite& Sprite);
 // The scene-node form.

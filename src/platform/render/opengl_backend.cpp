@@ -83,6 +83,16 @@ std::vector<uint8_t> PaddedPixels(const TSprite& sprite, const uint8_t* rgba, in
     return buffer;
 }
 
+// One lit, tinted vertex of a textured triangle; `map` places it in GL coordinates.
+template <typename Vertex, typename MapFn>
+void EmitVertex(const Vertex& c, TTint tint, const MapFn& map) {
+    const float l = c.lightness / 256.0f;
+    glColor4f(l * tint.r, l * tint.g, l * tint.b, std::min(std::fabs(c.alpha), 1.0f));
+    const auto p = map(c.x, c.y, c.u, c.v);
+    glTexCoord2f(p.u, p.v);
+    glVertex2f(p.x, p.y);
+}
+
 }  // namespace
 
 TOpenGLBackend::~TOpenGLBackend() {
@@ -274,14 +284,9 @@ void TOpenGLBackend::DrawTriangle(const TTriangleVertex (&v)[3], TTint tint, boo
                                   TSprite& sprite) {
     if (!sprite.HasPixels()) return;
     BindForDraw(sprite, smoothed, v[0].alpha);
+    const auto map = [&](float x, float y, float u, float w) { return Map(x, y, u, w, sprite); };
     glBegin(GL_TRIANGLES);
-    for (const TTriangleVertex& c : v) {
-        const float l = c.lightness / 256.0f;
-        glColor4f(l * tint.r, l * tint.g, l * tint.b, std::min(std::fabs(c.alpha), 1.0f));
-        const TGLVertex p = Map(c.x, c.y, c.u, c.v, sprite);
-        glTexCoord2f(p.u, p.v);
-        glVertex2f(p.x, p.y);
-    }
+    for (const TTriangleVertex& c : v) EmitVertex(c, tint, map);
     glEnd();
 }
 
@@ -290,15 +295,9 @@ void TOpenGLBackend::DrawQuad(const TRenderVertex (&v)[4], TTint tint, bool smoo
     if (!sprite.HasPixels()) return;
     BindForDraw(sprite, smoothed, v[0].alpha);
     static constexpr int ORDER[6] = {0, 1, 2, 2, 3, 0};
+    const auto map = [&](float x, float y, float u, float w) { return Map(x, y, u, w, sprite); };
     glBegin(GL_TRIANGLES);
-    for (int i : ORDER) {
-        const TRenderVertex& c = v[i];
-        const float l = c.lightness / 256.0f;
-        glColor4f(l * tint.r, l * tint.g, l * tint.b, std::min(std::fabs(c.alpha), 1.0f));
-        const TGLVertex p = Map(c.x, c.y, c.u, c.v, sprite);
-        glTexCoord2f(p.u, p.v);
-        glVertex2f(p.x, p.y);
-    }
+    for (int i : ORDER) EmitVertex(v[i], tint, map);
     glEnd();
 }
 

@@ -325,34 +325,41 @@ TBlendKind TriangleKind(const TSoftwareBackend::TScanVertexList& v, bool additiv
     return additive ? TBlendKind::Additive : TBlendKind::Blend;
 }
 
+// Sorts the corners top to bottom and fills the triangle span by span, nearest or filtered.
+template <bool Filtered, typename WalkFn>
+void MapTriangle(const TSoftwareBackend::TScanVertex (&vin)[3], bool additive, TTint tint,
+                 const TSprite& sprite, WalkFn walk) {
+    TSoftwareBackend::TScanVertexList v = {vin[0], vin[1], vin[2]};
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    Dispatch(TriangleKind(v, additive), !tint.IsWhite(), [&](auto kind, auto tinted) {
+        walk(v, [&](const TSpan& s) {
+            constexpr TBlendKind KIND = decltype(kind)::value;
+            constexpr bool TINTED = decltype(tinted)::value;
+            if constexpr (Filtered) {
+                FilteredSpan<KIND, TINTED>(s, sprite, tint);
+            } else {
+                NearestSpan<KIND, TINTED>(s, sprite, tint);
+            }
+        });
+    });
+}
+
 }  // namespace
 
 void TSoftwareBackend::TextureMapTriangleFlat(const TScanVertex (&vin)[3], bool allOpaque,
                                               bool additive, TTint tint, const TSprite& sprite) {
-    TScanVertexList v = {vin[0], vin[1], vin[2]};
-    std::sort(v.begin(), v.end(),
-              [](const TScanVertex& a, const TScanVertex& b) { return a.y < b.y; });
-    Dispatch(TriangleKind(v, additive), !tint.IsWhite(), [&](auto kind, auto tinted) {
+    MapTriangle<false>(vin, additive, tint, sprite, [&](const TScanVertexList& v, auto span) {
         WalkTriangle(v, allOpaque, m_Clip, m_Surface, m_Pitch, m_SurfaceAlpha, m_SurfaceWidth,
-                     [&](const TSpan& s) {
-                         NearestSpan<decltype(kind)::value, decltype(tinted)::value>(s, sprite,
-                                                                                     tint);
-                     });
+                     span);
     });
 }
 
 void TSoftwareBackend::TextureMapTriangleFlatFiltering(const TScanVertex (&vin)[3], bool allOpaque,
                                                        bool additive, TTint tint,
                                                        const TSprite& sprite) {
-    TScanVertexList v = {vin[0], vin[1], vin[2]};
-    std::sort(v.begin(), v.end(),
-              [](const TScanVertex& a, const TScanVertex& b) { return a.y < b.y; });
-    Dispatch(TriangleKind(v, additive), !tint.IsWhite(), [&](auto kind, auto tinted) {
+    MapTriangle<true>(vin, additive, tint, sprite, [&](const TScanVertexList& v, auto span) {
         WalkTriangle(v, allOpaque, m_Clip, m_Surface, m_Pitch, m_SurfaceAlpha, m_SurfaceWidth,
-                     [&](const TSpan& s) {
-                         FilteredSpan<decltype(kind)::value, decltype(tinted)::value>(s, sprite,
-                                                                                      tint);
-                     });
+                     span);
     });
 }
 

@@ -100,13 +100,7 @@ TLoadingScreenModule& LS() {
 
 TSprite& White() {
     TSprite& white = LS().White;
-    if (!white.HasPixels()) {
-        ReserveSprite(2, 2, white);
-        std::fill(white.ColorData.begin(), white.ColorData.end(), uint8_t{255});
-        std::fill(white.AlphaData.begin(), white.AlphaData.end(), uint8_t{255});
-        white.m_Name = "white";
-        RefreshSpriteData(white);
-    }
+    if (!white.HasPixels()) MakeWhiteSprite(white);
     return white;
 }
 
