@@ -2,6 +2,12 @@
 // Little-endian readers and writers over memory buffers for the screen-set file. The reader
 // checks every read against the bytes left and throws TFileFormatError instead of reading past
 // the end, so a damaged file can only ever be refused.
+//
+// The toolkit has its own lumora::TByteReader/TByteWriter for its records. The two stay apart
+// on purpose: the screen-set codec reads a whole file in one try block and needs U16, counted
+// lists and back-patched lengths, while the toolkit's records are read piecewise by code that
+// checks a bool per field and must not throw. Wrapping one in the other would only move the
+// same few memcpy calls behind a second layer of error translation.
 
 #include <cstdint>
 #include <cstring>
@@ -17,9 +23,9 @@ class TFileFormatError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class TByteReader {
+class TLevelByteReader {
   public:
-    explicit TByteReader(std::span<const uint8_t> data) : m_Data(data) {}
+    explicit TLevelByteReader(std::span<const uint8_t> data) : m_Data(data) {}
 
     std::size_t Position() const { return m_Position; }
     std::size_t Remaining() const { return m_Data.size() - m_Position; }
@@ -47,7 +53,7 @@ class TByteReader {
     std::size_t m_Position = 0;
 };
 
-class TByteWriter {
+class TLevelByteWriter {
   public:
     std::vector<uint8_t>& Buffer() { return m_Buffer; }
     std::size_t Position() const { return m_Buffer.size(); }

@@ -5,7 +5,7 @@
 
 std::unique_ptr<TBoundingHierarchy> BuildBoundingHierarchy(const TStoredHierarchy& stored) {
     // The file encoding is the one format both sides agree on, so go through it.
-    TByteWriter out;
+    TLevelByteWriter out;
     EncodeHierarchy(stored, out);
     lumora::TByteReader reader(out.Buffer());
     return TBoundingHierarchy::CreateDecode(reader, stored.name.Str(), true);

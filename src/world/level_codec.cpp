@@ -11,23 +11,23 @@ constexpr int32_t UNBOUNDED = std::numeric_limits<int32_t>::max();
 
 // ---- writing ----
 
-void Put(TByteWriter& out, const TKeyWord& k) {
+void Put(TLevelByteWriter& out, const TKeyWord& k) {
     out.Short(k.key);
     out.I32(k.id);
 }
 
-void Put(TByteWriter& out, const itemVar& v) {
+void Put(TLevelByteWriter& out, const itemVar& v) {
     out.F32(v.floatValue);
     out.Short(v.stringValue);
 }
 
-void Put(TByteWriter& out, const TStoredPoint& p) {
+void Put(TLevelByteWriter& out, const TStoredPoint& p) {
     out.F32(p.x);
     out.F32(p.y);
     out.F32(p.z);
 }
 
-void PutVolume(TByteWriter& out, const TStoredVolume& v) {
+void PutVolume(TLevelByteWriter& out, const TStoredVolume& v) {
     out.U8(static_cast<uint8_t>(v.type));
     switch (v.type) {
         case TStoredVolumeType::Circle:
@@ -54,7 +54,7 @@ void PutVolume(TByteWriter& out, const TStoredVolume& v) {
     }
 }
 
-void PutLocation(TByteWriter& out, const TLevelLocation& loc) {
+void PutLocation(TLevelByteWriter& out, const TLevelLocation& loc) {
     Put(out, loc.key);
     Put(out, loc.mainLayer);
     Put(out, loc.frontLayer);
@@ -86,7 +86,7 @@ void PutLocation(TByteWriter& out, const TLevelLocation& loc) {
     }
 }
 
-void PutAnimation(TByteWriter& out, const TItemAnimation& a) {
+void PutAnimation(TLevelByteWriter& out, const TItemAnimation& a) {
     Put(out, a.key);
     Put(out, a.FrameVisual);
     out.I32(a.FrameStart);
@@ -104,7 +104,7 @@ void PutAnimation(TByteWriter& out, const TItemAnimation& a) {
     out.Short(a.m_BoundingHierarchyName);
 }
 
-void PutMove(TByteWriter& out, const TItemMove& m) {
+void PutMove(TLevelByteWriter& out, const TItemMove& m) {
     Put(out, m.key);
     out.Bool(m.MoveLoop);
     out.Bool(m.doBezier);
@@ -124,7 +124,7 @@ void PutMove(TByteWriter& out, const TItemMove& m) {
     }
 }
 
-void PutItem(TByteWriter& out, const TItemCoreStuff& it) {
+void PutItem(TLevelByteWriter& out, const TItemCoreStuff& it) {
     out.Short(it.filename);
     Put(out, it.key);
     Put(out, it.location);
@@ -207,24 +207,24 @@ void PutItem(TByteWriter& out, const TItemCoreStuff& it) {
 
 // ---- reading ----
 
-void Get(TByteReader& in, TKeyWord& k) {
+void Get(TLevelByteReader& in, TKeyWord& k) {
     in.Short(k.key);
     k.id = in.I32();
 }
 
-void Get(TByteReader& in, itemVar& v) {
+void Get(TLevelByteReader& in, itemVar& v) {
     v.floatValue = in.F32();
     in.Short(v.stringValue);
 }
 
-void Get(TByteReader& in, TStoredPoint& p) {
+void Get(TLevelByteReader& in, TStoredPoint& p) {
     p.x = in.F32();
     p.y = in.F32();
     p.z = in.F32();
 }
 
 // False for a type byte the reader does not know: such a volume has no record to read.
-bool GetVolume(TByteReader& in, TStoredVolume& v) {
+bool GetVolume(TLevelByteReader& in, TStoredVolume& v) {
     const uint8_t type = in.U8();
     if (type > static_cast<uint8_t>(TStoredVolumeType::PixelPerfect)) return false;
     v.type = static_cast<TStoredVolumeType>(type);
@@ -256,7 +256,7 @@ bool GetVolume(TByteReader& in, TStoredVolume& v) {
     return true;
 }
 
-void GetLocation(TByteReader& in, TLevelLocation& loc) {
+void GetLocation(TLevelByteReader& in, TLevelLocation& loc) {
     Get(in, loc.key);
     Get(in, loc.mainLayer);
     Get(in, loc.frontLayer);
@@ -292,7 +292,7 @@ void GetLocation(TByteReader& in, TLevelLocation& loc) {
     }
 }
 
-void GetAnimation(TByteReader& in, TItemAnimation& a) {
+void GetAnimation(TLevelByteReader& in, TItemAnimation& a) {
     Get(in, a.key);
     Get(in, a.FrameVisual);
     a.FrameStart = in.I32();
@@ -310,7 +310,7 @@ void GetAnimation(TByteReader& in, TItemAnimation& a) {
     in.Short(a.m_BoundingHierarchyName);
 }
 
-void GetMove(TByteReader& in, TItemMove& m) {
+void GetMove(TLevelByteReader& in, TItemMove& m) {
     Get(in, m.key);
     m.MoveLoop = in.Bool();
     m.doBezier = in.Bool();
@@ -330,7 +330,7 @@ void GetMove(TByteReader& in, TItemMove& m) {
     }
 }
 
-void GetItem(TByteReader& in, TItemCoreStuff& it) {
+void GetItem(TLevelByteReader& in, TItemCoreStuff& it) {
     in.Short(it.filename);
     Get(in, it.key);
     Get(in, it.location);
@@ -420,7 +420,7 @@ void GetItem(TByteReader& in, TItemCoreStuff& it) {
 
 }  // namespace
 
-void EncodeHierarchy(const TStoredHierarchy& hierarchy, TByteWriter& out) {
+void EncodeHierarchy(const TStoredHierarchy& hierarchy, TLevelByteWriter& out) {
     out.Short(hierarchy.name);
     out.I32(static_cast<int32_t>(hierarchy.volumes.size()));
     out.I32(static_cast<int32_t>(hierarchy.children.size()));
@@ -428,7 +428,7 @@ void EncodeHierarchy(const TStoredHierarchy& hierarchy, TByteWriter& out) {
     for (const TStoredHierarchy& child : hierarchy.children) EncodeHierarchy(child, out);
 }
 
-void DecodeHierarchy(TByteReader& in, TStoredHierarchy& hierarchy, int depth) {
+void DecodeHierarchy(TLevelByteReader& in, TStoredHierarchy& hierarchy, int depth) {
     if (depth > MAX_HIERARCHY_DEPTH) throw TFileFormatError("collision hierarchy nested too deep");
     in.Short(hierarchy.name);
     const int32_t volumes = in.I32();
@@ -452,7 +452,7 @@ void DecodeHierarchy(TByteReader& in, TStoredHierarchy& hierarchy, int depth) {
 }
 
 std::vector<uint8_t> EncodeLevel(const TLevelCoreStuff& level, TLevelFileFormat format) {
-    TByteWriter out;
+    TLevelByteWriter out;
     out.Reserve(1024 + static_cast<std::size_t>(level.nbVisuals) * VISUAL_FILE_SIZE +
                 level.item.size() * (EMPTY_ITEM_FILE_SIZE + 4096));
     if (format == TLevelFileFormat::Current) out.I32(0);  // total length, patched below
@@ -484,7 +484,7 @@ std::vector<uint8_t> EncodeLevel(const TLevelCoreStuff& level, TLevelFileFormat 
 }
 
 void DecodeLevel(std::span<const uint8_t> file, TLevelFileFormat format, TLevelCoreStuff& level) {
-    TByteReader in(file);
+    TLevelByteReader in(file);
     if (format == TLevelFileFormat::Current) in.Skip(4);
     level.format = in.U16();
     in.Short(level.labelsFile);

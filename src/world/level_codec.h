@@ -32,5 +32,5 @@ void DecodeLevel(std::span<const uint8_t> file, TLevelFileFormat format, TLevelC
 // A file that starts with its own length followed by the current format word.
 bool LooksLikeCurrentFormat(std::span<const uint8_t> file);
 
-void EncodeHierarchy(const TStoredHierarchy& hierarchy, TByteWriter& out);
-void DecodeHierarchy(TByteReader& in, TStoredHierarchy& hierarchy, int depth = 0);
+void EncodeHierarchy(const TStoredHierarchy& hierarchy, TLevelByteWriter& out);
+void DecodeHierarchy(TLevelByteReader& in, TStoredHierarchy& hierarchy, int depth = 0);
