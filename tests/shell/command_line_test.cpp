@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "shell/base/settings.h"
 
 namespace {
@@ -29,10 +31,13 @@ TEST(CommandLine, FlagsAndPositionalWords) {
     EXPECT_EQ(commandLine.Words[1], "DIRECT3D7");
     EXPECT_EQ(commandLine.Words[2], "800X600");
     EXPECT_EQ(commandLine.DataDirectory, "/tmp/x");
-    EXPECT_EQ(commandLine.InputFile, "in.txt");
+    // Files named relative to where the player started stay there after the program moves
+    // into the application folder.
+    const std::filesystem::path start = std::filesystem::current_path();
+    EXPECT_EQ(commandLine.InputFile, (start / "in.txt").string());
     ASSERT_EQ(commandLine.Screenshots.size(), 2u);
     EXPECT_EQ(commandLine.Screenshots[1].first, 9u);
-    EXPECT_EQ(commandLine.Screenshots[1].second, "b:c.png");
+    EXPECT_EQ(commandLine.Screenshots[1].second, (start / "b:c.png").string());
 }
 
 TEST(CommandLine, UsageErrorsStopWithACode) {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 
 #include "shell/base/settings.h"
 #include "shell/base/text.h"
@@ -34,7 +35,11 @@ bool ParseScreenshot(const std::string& text, std::pair<uint64_t, std::string>& 
     if (colon == std::string::npos || colon + 1 >= text.size()) return false;
     auto frame = lumora::ParseInteger(std::string_view(text).substr(0, colon));
     if (!frame || *frame < 1) return false;
-    shot = {static_cast<uint64_t>(*frame), text.substr(colon + 1)};
+    // The program moves into the application folder at start-up: a relative name means the
+    // folder the player started from.
+    std::error_code ignored;
+    std::string file = std::filesystem::absolute(text.substr(colon + 1), ignored).string();
+    shot = {static_cast<uint64_t>(*frame), file};
     return true;
 }
 
@@ -64,6 +69,10 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine& commandLine, int& exi
     } catch (const CLI::ParseError& error) {
         exitCode = app.exit(error);
         return false;
+    }
+    if (!commandLine.InputFile.empty()) {
+        std::error_code ignored;
+        commandLine.InputFile = std::filesystem::absolute(commandLine.InputFile, ignored).string();
     }
     for (size_t i = 0; i < words.size() && i < 3; ++i) {
         commandLine.Words[i] = lumora::UpperCase1252(words[i]);
