@@ -1817,6 +1817,33 @@ PExpr TParser::Binary(Op op, PExpr l, PExpr r, int pos) {
     Fail("Type mismatch", pos);
 }
 
+// Folds a comparison of two constants into 0 or 1; false when `op` compares nothing.
+template <class T>
+bool FoldComparison(Op op, const T& x, const T& y, int64_t& result) {
+    switch (op) {
+        case Op::Eq:
+            result = x == y;
+            return true;
+        case Op::Ne:
+            result = x != y;
+            return true;
+        case Op::Lt:
+            result = x < y;
+            return true;
+        case Op::Le:
+            result = x <= y;
+            return true;
+        case Op::Gt:
+            result = x > y;
+            return true;
+        case Op::Ge:
+            result = x >= y;
+            return true;
+        default:
+            return false;
+    }
+}
+
 PExpr TParser::Fold(PExpr e) {
     auto allConst = [&]() {
         for (auto& k : e->kids)
@@ -1891,34 +1918,14 @@ PExpr TParser::Fold(PExpr e) {
             return x.type->kind == TKind::Char ? std::string(1, static_cast<char>(x.ival)) : x.sval;
         };
         std::string x = text(a), y = text(b);
-        switch (e->op) {
-            case Op::Add:
-                out->sval = x + y;
-                return out;
-            case Op::Eq:
-                out->ival = x == y;
-                return out;
-            case Op::Ne:
-                out->ival = x != y;
-                return out;
-            case Op::Lt:
-                out->ival = x < y;
-                return out;
-            case Op::Le:
-                out->ival = x <= y;
-                return out;
-            case Op::Gt:
-                out->ival = x > y;
-                return out;
-            case Op::Ge:
-                out->ival = x >= y;
-                return out;
-            default:
-                return e;
-        }
+        if (FoldComparison(e->op, x, y, out->ival)) return out;
+        if (e->op != Op::Add) return e;
+        out->sval = x + y;
+        return out;
     }
     if (at->kind == TKind::Real) {
         double x = a.rval, y = b.rval;
+        if (FoldComparison(e->op, x, y, out->ival)) return out;
         switch (e->op) {
             case Op::Add:
                 out->rval = x + y;
@@ -1933,29 +1940,12 @@ PExpr TParser::Fold(PExpr e) {
                 if (y == 0) return e;
                 out->rval = x / y;
                 return out;
-            case Op::Eq:
-                out->ival = x == y;
-                return out;
-            case Op::Ne:
-                out->ival = x != y;
-                return out;
-            case Op::Lt:
-                out->ival = x < y;
-                return out;
-            case Op::Le:
-                out->ival = x <= y;
-                return out;
-            case Op::Gt:
-                out->ival = x > y;
-                return out;
-            case Op::Ge:
-                out->ival = x >= y;
-                return out;
             default:
                 return e;
         }
     }
     int64_t x = a.ival, y = b.ival, v;
+    if (FoldComparison(e->op, x, y, out->ival)) return out;
     switch (e->op) {
         case Op::Add:
             v = static_cast<int64_t>(static_cast<uint64_t>(x) + static_cast<uint64_t>(y));
@@ -1991,24 +1981,6 @@ PExpr TParser::Fold(PExpr e) {
             v = t->sub == INT_S64 ? static_cast<int64_t>(static_cast<uint64_t>(x) >> (y & 63))
                                   : static_cast<int64_t>(static_cast<uint32_t>(x) >> (y & 31));
             break;
-        case Op::Eq:
-            out->ival = x == y;
-            return out;
-        case Op::Ne:
-            out->ival = x != y;
-            return out;
-        case Op::Lt:
-            out->ival = x < y;
-            return out;
-        case Op::Le:
-            out->ival = x <= y;
-            return out;
-        case Op::Gt:
-            out->ival = x > y;
-            return out;
-        case Op::Ge:
-            out->ival = x >= y;
-            return out;
         default:
             return e;
     }
