@@ -1,1 +1,0 @@
-procedure R; begin R; end; begin while true do R; end.

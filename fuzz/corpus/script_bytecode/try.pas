@@ -1,1 +1,0 @@
-var a: array[0..2] of string; begin a[1] := #65; try RaiseException(erCustomError, a[1]); except end; end.
