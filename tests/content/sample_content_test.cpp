@@ -57,6 +57,7 @@ TEST_F(SampleContent, ProvidesThePicturesTheEngineLoadsAtTheirSizes) {
         {"data\\Art\\Orvane_studios.jpg", 1024, 768, false},
         {"data\\cursors\\loading.png", 0, 0, true},
         {"data_i18n\\Art\\UI\\pause\\Paused_BG.png", 0, 0, false},
+        {"data_i18n\\Art\\UI\\title\\background.jpg", 1024, 768, false},
         {"data\\black.jpg", 0, 0, false},
         {"data\\white.jpg", 0, 0, false},
         {"data\\line.png", 0, 0, false},

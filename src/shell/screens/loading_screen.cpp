@@ -12,6 +12,7 @@
 #include "shell/base/log.h"
 #include "shell/screens/screens.h"
 #include "shell/screens/startup_loading.h"
+#include "shell/screens/title_screen.h"
 
 std::atomic<int> GameLoadingPercent{0};
 float GameLoadingAlpha = 0;
@@ -264,6 +265,7 @@ void FreeStartupScreenImages() {
     DisposeSprite(ls.m_PauseScreen);
     DisposeSprite(ls.LoadingIndicator);
     DisposeSprite(ls.White);
+    FreePlainTitle();
 }
 
 bool LoadLoadingIndicator() {

@@ -14,6 +14,7 @@
 #include "shell/base/log.h"
 #include "shell/screens/loading_screen.h"
 #include "shell/screens/startup_loading.h"
+#include "shell/screens/title_screen.h"
 #include "world/level_file.h"
 
 int currentScreen = SCREEN_LOADING;
@@ -106,8 +107,11 @@ void launchScreen(int screen) {
             return;
         case SCREEN_GAME:
         case SCREEN_CUTSCENE:
-        case SCREEN_TITLE:
             RunLaunchHandler(screen);
+            CommonTail(screen);
+            return;
+        case SCREEN_TITLE:
+            if (!RunLaunchHandler(screen)) LaunchPlainTitle();
             CommonTail(screen);
             return;
         case SCREEN_GAME_LOADED:
@@ -143,8 +147,7 @@ void RenderCurrentScreen() {
         handlers->render();
         return;
     }
-    // Until the menus exist the title is a plain dark screen.
-    if (currentScreen == SCREEN_TITLE) ClearScreen(0.05f, 0.05f, 0.12f);
+    if (currentScreen == SCREEN_TITLE) RenderPlainTitle();
 }
 
 void SetGameRunningFlag(std::function<void(bool)> setter) {
