@@ -21,7 +21,7 @@ TEST(CommandLine, FlagsAndPositionalWords) {
     TCommandLine commandLine;
     int exitCode = 0;
     ASSERT_TRUE(Parse({"--headless", "window", "--frames", "5", "Direct3D7", "--fixed-step", "20",
-                       "800x600", "--screenshot", "60:a.png", "--screenshot", "9:b:c.png", "--data",
+                       "--screenshot", "60:a.png", "800x600", "--screenshot", "9:b:c.png", "--data",
                        "/tmp/x", "--input", "in.txt"},
                       commandLine, exitCode));
     EXPECT_TRUE(commandLine.Headless);

@@ -62,8 +62,10 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine& commandLine, int& exi
     app.add_option("--input", commandLine.InputFile, "Scripted input file (format below)");
     app.add_option("--data", commandLine.DataDirectory,
                    "Application folder with data, data_i18n and data.pak (default: current)");
+    // One value per occurrence, so that the positional words may follow it.
     app.add_option("--screenshot", screenshots,
-                   "N:FILE.png writes the N-th presented frame to FILE.png (repeatable)");
+                   "N:FILE.png writes the N-th presented frame to FILE.png (repeatable)")
+        ->allow_extra_args(false);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
