@@ -1,6 +1,7 @@
 // Exact bytes of the software back end: blend modes, tints, rotation, clipping, targets, bands.
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/render/drawing.h"
@@ -246,3 +247,208 @@ TEST_F(SoftwareScreen, BatchTrianglesAreDrawnSmoothed) {
     // The batch flag does not make it additive: alpha 1 blends (copies) the texel.
     EXPECT_EQ(Pixel(7, 5), SOURCE);
 }
+
+// --- The fast paths against recorded frames ------------------------------------------------------
+
+namespace {
+
+// A small generator of our own: the standard distributions differ between libraries.
+class TestRandom {
+  public:
+    explicit TestRandom(uint32_t seed) : m_State(seed) {}
+    uint32_t Next() {
+        m_State = m_State * 1664525u + 1013904223u;
+        return m_State >> 8;
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+    float Unit() { return static_cast<float>(Next()) / static_cast<float>(1u << 24); }
+    float Between(float lo, float hi) { return lo + (hi - lo) * Unit(); }
+
+  private:
+    uint32_t m_State;
+};
+
+// Random colours with runs of transparent, opaque and in-between opacity, as real images have.
+void MakeNoiseSprite(TSprite& sprite, int w, int h, TestRandom& random) {
+    ReserveSprite(w, h, sprite);
+    int run = 0;
+    int kind = 0;
+    for (int i = 0; i < w * h; ++i) {
+        if (run-- <= 0) {
+            run = random.Below(9);
+            kind = random.Below(3);
+        }
+        for (int c = 0; c < 3; ++c)
+            sprite.ColorData[i * 3 + c] = static_cast<uint8_t>(random.Next());
+        const uint8_t any = static_cast<uint8_t>(random.Next());
+        sprite.AlphaData[i] = kind == 0 ? 0 : kind == 1 ? 255 : any;
+    }
+}
+
+uint64_t Fnv1a(const uint8_t* data, size_t size, uint64_t hash = 14695981039346656037ull) {
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash;
+}
+
+const float ALPHAS[] = {2.0f, 1.0f, 0.8f, 0.5f, 0.2f, -0.3f, -0.7f, -1.0f, -2.0f};
+
+TTint RandomTint(TestRandom& random) {
+    if (random.Below(2) == 0) return {};
+    return {static_cast<uint8_t>(random.Next()), static_cast<uint8_t>(random.Next()),
+            static_cast<uint8_t>(random.Next())};
+}
+
+float RandomAlpha(TestRandom& random) {
+    return ALPHAS[random.Below(static_cast<int>(std::size(ALPHAS)))];
+}
+
+enum class FrameKind {
+    BlitOneToOne,
+    BlitScaled,
+    RotatedNearest,
+    RotatedSmoothed,
+    PastTheImage,
+    FadingTriangles,
+    Particles
+};
+
+// Draws one kind of primitive many times at random over a noisy background.
+void DrawRandomFrame(FrameKind kind, TestRandom& random, TSprite& sprite, TSprite& small) {
+    for (int i = 0; i < 40; ++i) {
+        const TTint tint = RandomTint(random);
+        const float alpha = RandomAlpha(random);
+        const bool smoothed = kind == FrameKind::RotatedSmoothed || random.Below(2) == 0;
+        switch (kind) {
+            case FrameKind::BlitOneToOne:
+                // 32 by 16 texels onto 32 by 16 pixels of the 128 by 96 screen, partly outside.
+                RenderSpriteColoured(random.Below(160) / 128.0f - 0.25f,
+                                     random.Below(128) / 96.0f - 0.25f, 0.25f, 16.0f / 96.0f, alpha,
+                                     tint.r, tint.g, tint.b, false, sprite);
+                break;
+            case FrameKind::BlitScaled:
+                RenderSpriteSubArea(random.Between(-0.2f, 0.9f), random.Between(-0.2f, 0.9f),
+                                    random.Between(0.0f, 0.6f), random.Between(0.0f, 0.6f),
+                                    random.Below(40) - 4, random.Below(20) - 2,
+                                    random.Below(40) + 1, random.Below(20) + 1, alpha, false, false,
+                                    false, tint.r, tint.g, tint.b, sprite);
+                break;
+            case FrameKind::RotatedNearest:
+            case FrameKind::RotatedSmoothed:
+                RenderRotatedSprite(random.Between(-0.1f, 1.1f), random.Between(-0.1f, 1.1f),
+                                    random.Between(0.0f, 7.0f), random.Between(0.01f, 0.7f),
+                                    random.Between(0.01f, 0.7f), alpha, tint.r, tint.g, tint.b,
+                                    kind == FrameKind::RotatedSmoothed, sprite);
+                break;
+            case FrameKind::PastTheImage: {
+                const float u0 = random.Between(-1.5f, 0.5f), v0 = random.Between(-1.5f, 0.5f);
+                const float u1 = random.Between(0.5f, 2.5f), v1 = random.Between(0.5f, 2.5f);
+                const float x = random.Between(-0.2f, 0.8f), y = random.Between(-0.2f, 0.8f);
+                const float w = random.Between(0.0f, 0.5f), h = random.Between(0.0f, 0.5f);
+                RenderStretchedSprite(x, y, u0, v0, alpha, 1, x + w, y + random.Between(0, 0.1f),
+                                      u1, v0, alpha, 1, x + w, y + h, u1, v1, alpha, 1, x, y + h,
+                                      u0, v1, alpha, 1, smoothed, tint.r, tint.g, tint.b, sprite);
+                break;
+            }
+            case FrameKind::FadingTriangles: {
+                // Each corner has its own opacity: the fade varies along every span.
+                struct Corner {
+                    float x, y, u, v, a;
+                } c[3];
+                for (auto& k : c) {
+                    k = {random.Between(-0.2f, 1.2f), random.Between(-0.2f, 1.2f),
+                         random.Between(-0.2f, 1.2f), random.Between(-0.2f, 1.2f),
+                         alpha < 0 ? -random.Unit() : random.Unit()};
+                }
+                RenderTriangle(c[0].x, c[0].y, 0, c[0].u, c[0].v, 1, c[0].a, c[1].x, c[1].y, 0,
+                               c[1].u, c[1].v, 1, c[1].a, c[2].x, c[2].y, 0, c[2].u, c[2].v, 1,
+                               c[2].a, tint.r, tint.g, tint.b, smoothed, sprite);
+                break;
+            }
+            case FrameKind::Particles: {
+                BeginBatchDrawing(small, true);
+                for (int p = 0; p < 10; ++p) {
+                    const float x = random.Between(-0.05f, 1.0f), y = random.Between(-0.05f, 1.0f);
+                    const float w = random.Between(0.01f, 0.1f), h = random.Between(0.01f, 0.1f);
+                    AddBatchedBlit(x, y, 0, 0, alpha, 1, x + w, y, 1, 0, alpha, 1, x + w, y + h, 1,
+                                   1, alpha, 1, x, y + h, 0, 1, alpha, 1, tint.r, tint.g, tint.b);
+                }
+                EndBatchDrawing();
+                break;
+            }
+        }
+    }
+}
+
+struct RecordedFrame {
+    const char* name;
+    FrameKind kind;
+    bool target;          // drawn into a render target with its alpha plane
+    bool filtered;        // with the colour filter on (the blitter masks channels)
+    uint64_t screen;      // hash of the screen (or the target's colour) bytes
+    uint64_t alphaPlane;  // hash of the target's alpha plane
+};
+
+// Hashes recorded from the plain per-pixel rasteriser. The fast paths must draw the same bytes.
+const RecordedFrame RECORDED_FRAMES[] = {
+    {"blit_one_to_one", FrameKind::BlitOneToOne, false, false, 0x1541ac39b3e92d7e, 0},
+    {"blit_one_to_one_target", FrameKind::BlitOneToOne, true, false, 0xf21e0d0fb8d8eeed,
+     0xb79165c4f3f7af96},
+    {"blit_one_to_one_filtered", FrameKind::BlitOneToOne, false, true, 0x4d8a4508e592b206, 0},
+    {"blit_scaled", FrameKind::BlitScaled, false, false, 0x407200fd95955a11, 0},
+    {"blit_scaled_target", FrameKind::BlitScaled, true, false, 0xaa4ff3bad0e29840,
+     0x8f6f5f47a8c1ee05},
+    {"blit_scaled_filtered", FrameKind::BlitScaled, false, true, 0x6c14571b6ae44c39, 0},
+    {"rotated_nearest", FrameKind::RotatedNearest, false, false, 0x1e9a09e4f125b61c, 0},
+    {"rotated_nearest_target", FrameKind::RotatedNearest, true, false, 0x3c6e451023f92c28,
+     0x48fee1e31fd99ff8},
+    {"rotated_smoothed", FrameKind::RotatedSmoothed, false, false, 0xc99d0ff26ebbe315, 0},
+    {"rotated_smoothed_target", FrameKind::RotatedSmoothed, true, false, 0x31d650bac2249ec0,
+     0xbbceb1194af5a118},
+    {"past_the_image", FrameKind::PastTheImage, false, false, 0xe317e7932b8fa490, 0},
+    {"past_the_image_target", FrameKind::PastTheImage, true, false, 0x28b5e22f496c4b,
+     0xaa1f62f964df2ba2},
+    {"fading_triangles", FrameKind::FadingTriangles, false, false, 0x975ff271eeb1eb53, 0},
+    {"fading_triangles_target", FrameKind::FadingTriangles, true, false, 0xfd020e1d1f3ef270,
+     0x51a130dd845d8755},
+    {"particles", FrameKind::Particles, false, false, 0xa3236243faad9709, 0},
+    {"particles_target", FrameKind::Particles, true, false, 0x2767becf0bb83e72, 0xa9f06c8ef3058810},
+};
+
+}  // namespace
+
+class RecordedFrames : public SoftwareScreen,
+                       public ::testing::WithParamInterface<RecordedFrame> {};
+
+TEST_P(RecordedFrames, FastPathsDrawTheRecordedBytes) {
+    const RecordedFrame& c = GetParam();
+    Install(128, 96);
+    TestRandom random(static_cast<uint32_t>(
+        Fnv1a(reinterpret_cast<const uint8_t*>(c.name), std::strlen(c.name))));
+    TSprite sprite, small, target;
+    MakeNoiseSprite(sprite, 32, 16, random);
+    MakeNoiseSprite(small, 5, 4, random);
+    MakeNoiseSprite(target, 128, 96, random);
+    BeginRendering();
+    // A noisy background, so that every blend reads a different destination.
+    TSprite background;
+    MakeNoiseSprite(background, 128, 96, random);
+    RenderSprite(0, 0, 1, 1, 2.0f, false, background);
+    if (c.target) SetRenderTarget(target, true);
+    if (c.filtered) SetVideoFilter(random.Below(2) == 0, true, false);
+    SetRenderingRectangle(0.05f, 0.04f, 0.9f, 0.93f);
+    DrawRandomFrame(c.kind, random, sprite, small);
+    SetVideoFilter(true, true, true);
+    uint64_t screen = 0, alphaPlane = 0;
+    if (c.target) {
+        StopRenderTarget();
+        screen = Fnv1a(target.ColorData.data(), target.ColorData.size());
+        alphaPlane = Fnv1a(target.AlphaData.data(), target.AlphaData.size());
+    } else {
+        screen = Fnv1a(m_Backend->Pixels(), static_cast<size_t>(m_Backend->Pitch()) * 96);
+    }
+    EXPECT_EQ(screen, c.screen) << "screen 0x" << std::hex << screen;
+    EXPECT_EQ(alphaPlane, c.alphaPlane) << "alpha plane 0x" << std::hex << alphaPlane;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RecordedFrames, ::testing::ValuesIn(RECORDED_FRAMES),
+                         [](const auto& info) { return std::string(info.param.name); });
