@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "script/arena.h"
 #include "script/bytecode.h"
 
 namespace lumora::script {
@@ -130,7 +133,11 @@ enum class Op : uint8_t {
     ArrLen,
 };
 
+// Tree nodes live in the compilation's TAstArena (TAstArena::Make); their containers draw from it
+// too, and dropping a node frees nothing.
 struct TExpr {
+    explicit TExpr(std::pmr::memory_resource* arena) : kids(arena), argByRef(arena) {}
+
     EK kind = EK::Const;
     Op op = Op::None;
     TType* type = nullptr;
@@ -139,11 +146,11 @@ struct TExpr {
     bool byRef = false;  // Slot holding a reference (var parameter)
     int64_t ival = 0;
     double rval = 0.0;
-    std::string sval;
-    std::vector<std::unique_ptr<TExpr>> kids;
-    std::vector<bool> argByRef;  // per call argument: pass a reference
+    std::string_view sval;  // held by the arena
+    std::pmr::vector<std::unique_ptr<TExpr, TArenaRelease>> kids;
+    std::pmr::vector<bool> argByRef;  // per call argument: pass a reference
 };
-using PExpr = std::unique_ptr<TExpr>;
+using PExpr = std::unique_ptr<TExpr, TArenaRelease>;
 
 enum class SK : uint8_t {
     Empty,
@@ -166,21 +173,30 @@ enum class SK : uint8_t {
     ReRaise,
 };
 
+struct TStmt;
+using PStmt = std::unique_ptr<TStmt, TArenaRelease>;
+
 struct TCaseArm {
-    std::vector<PExpr> labels;  // constants, or Binary Range of constants
-    std::unique_ptr<struct TStmt> body;
+    using allocator_type = std::pmr::polymorphic_allocator<>;
+    explicit TCaseArm(const allocator_type& arena) : labels(arena) {}
+    TCaseArm(TCaseArm&& other, const allocator_type& arena)
+        : labels(std::move(other.labels), arena), body(std::move(other.body)) {}
+
+    std::pmr::vector<PExpr> labels;  // constants, or Binary Range of constants
+    PStmt body;
 };
 
 struct TStmt {
+    explicit TStmt(std::pmr::memory_resource* arena) : e(arena), s(arena), arms(arena) {}
+
     SK kind = SK::Empty;
     int pos = 0;
-    std::vector<PExpr> e;  // Assign: target, value; If/While/Repeat: cond; For: var, from, to
-    std::vector<std::unique_ptr<TStmt>> s;  // Block: list; If: then, else; loops: body
-    std::vector<TCaseArm> arms;             // Case (s[0] = else, may be null)
-    bool down = false;                      // For downto
-    int label = -1;                         // Goto/Label
+    std::pmr::vector<PExpr> e;  // Assign: target, value; If/While/Repeat: cond; For: var, from, to
+    std::pmr::vector<PStmt> s;  // Block: list; If: then, else; loops: body
+    std::pmr::vector<TCaseArm> arms;  // Case (s[0] = else, may be null)
+    bool down = false;                // For downto
+    int label = -1;                   // Goto/Label
 };
-using PStmt = std::unique_ptr<TStmt>;
 
 struct TFuncDef {
     std::string name;  // upper case

@@ -621,7 +621,7 @@ int TGen::Expr(const TExpr& e, int target) {
                     Emit(OP_LDK, d, Const({1, 0, e.rval, {}}));
                     break;
                 case TKind::String:
-                    Emit(OP_LDK, d, Const({2, 0, 0.0, e.sval}));
+                    Emit(OP_LDK, d, Const({2, 0, 0.0, std::string(e.sval)}));
                     break;
                 default:
                     LoadInt(d, e.ival);

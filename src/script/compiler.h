@@ -28,6 +28,7 @@ struct TCompileEnv {
     const std::unordered_map<std::string, int>* hostIndex = nullptr;  // name -> index in hosts
     std::function<bool(std::string_view)> uses;
     std::function<bool(std::string_view)> exports;
+    TAstArena* arena = nullptr;  // reused between compiles; a private one when null
 };
 
 // Parses and checks a source into a typed tree. Returns false with the message on error.

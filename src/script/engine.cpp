@@ -2,6 +2,7 @@
 
 #include "script/engine.h"
 
+#include <mutex>
 #include <unordered_map>
 
 #include "script/bytecode.h"
@@ -30,6 +31,10 @@ struct TScriptEngine::TImpl {
     std::string currentBlob;
     std::string loadError;
     TScriptRuntimeError error;
+    // Compile() is const and may run on another thread: whoever holds the lock reuses the
+    // arena, anyone else compiles with a private one.
+    mutable std::mutex arenaLock;
+    mutable TAstArena arena;
 
     bool Run(const TScriptProgram& p, int func, std::span<const TScriptValue> args,
              TScriptValue* result) {
@@ -100,6 +105,8 @@ TCompileResult TScriptEngine::Compile(std::string_view source) const {
     env.hostIndex = &m_Impl->hostIndex;
     env.uses = m_Impl->uses;
     env.exports = m_Impl->exports;
+    std::unique_lock lock(m_Impl->arenaLock, std::try_to_lock);
+    if (lock.owns_lock()) env.arena = &m_Impl->arena;
     return CompileSource(source, env);
 }
 

@@ -27,15 +27,17 @@ struct TSym {
     bool byRef = false;
     int64_t ival = 0;
     double rval = 0.0;
-    std::string sval;
+    std::string_view sval;  // held by the arena
 };
+
+using TArgs = std::pmr::vector<PExpr>;
 
 struct TWith {
     TExpr* target;  // template, cloned at each use
 };
 
-PExpr Clone(const TExpr& e) {
-    auto c = std::make_unique<TExpr>();
+PExpr Clone(TAstArena& arena, const TExpr& e) {
+    PExpr c(arena.Make<TExpr>());
     c->kind = e.kind;
     c->op = e.op;
     c->type = e.type;
@@ -46,14 +48,14 @@ PExpr Clone(const TExpr& e) {
     c->rval = e.rval;
     c->sval = e.sval;
     c->argByRef = e.argByRef;
-    for (const auto& k : e.kids) c->kids.push_back(Clone(*k));
+    for (const auto& k : e.kids) c->kids.push_back(Clone(arena, *k));
     return c;
 }
 
 class TParser {
   public:
     TParser(std::string_view src, const TCompileEnv& env, TUnit& unit)
-        : m_Lex(src), m_Env(env), m_Unit(unit) {}
+        : m_Lex(src), m_Env(env), m_Unit(unit), m_Arena(*env.arena) {}
 
     void ParseProgram();
 
@@ -80,6 +82,9 @@ class TParser {
         return name;
     }
     [[noreturn]] void Fail(const std::string& text, int pos) { throw TCompileError{text, pos}; }
+
+    PExpr NewExpr() { return PExpr(m_Arena.Make<TExpr>()); }
+    PStmt NewStmt() { return PStmt(m_Arena.Make<TStmt>()); }
 
     // --- types and symbols
     TType* NewType(TKind kind, int sub = 0, std::string name = {}) {
@@ -134,15 +139,15 @@ class TParser {
     PExpr CallHost(int host, int pos);
     PExpr CallBuiltin(const std::string& name, int pos, bool& handled);
     PExpr CallProcVar(PExpr proc, int pos);
-    std::vector<PExpr> ParseArgs();
-    void BindArgs(TExpr& call, std::vector<PExpr> args, const TSig& sig, int pos);
+    TArgs ParseArgs();
+    void BindArgs(TExpr& call, TArgs args, const TSig& sig, int pos);
     PExpr Binary(Op op, PExpr l, PExpr r, int pos);
     PExpr Unary(Op op, PExpr e, int pos);
     PExpr Convert(PExpr e, TType* to, int pos, bool explicitCast = false);
     bool Compatible(const TType* from, const TType* to) const;
     PExpr Fold(PExpr e);
     PExpr ConstExpr(TType* t, int pos) {
-        auto e = std::make_unique<TExpr>();
+        auto e = NewExpr();
         e->kind = EK::Const;
         e->type = t;
         e->pos = pos;
@@ -172,6 +177,7 @@ class TParser {
     TToken m_Tok;
     const TCompileEnv& m_Env;
     TUnit& m_Unit;
+    TAstArena& m_Arena;
     std::unordered_map<std::string, TSym> m_Globals;
     std::unordered_map<std::string, TSym>* m_Locals = nullptr;
     TFuncDef* m_Func = nullptr;  // routine being parsed (nullptr for the main body)
@@ -732,7 +738,7 @@ void TParser::ParseRoutine(bool isFunction) {
 // ---------------------------------------------------------------- statements
 
 PStmt TParser::ParseBlock() {
-    auto b = std::make_unique<TStmt>();
+    auto b = NewStmt();
     b->kind = SK::Block;
     b->pos = m_Tok.pos;
     Expect(TTok::KwBegin);
@@ -761,10 +767,10 @@ PStmt TParser::ParseStatement() {
         if (sym && sym->kind == SymK::Label) {
             Advance();
             Expect(TTok::Colon);
-            s = std::make_unique<TStmt>();
+            s = NewStmt();
             s->kind = SK::Block;
             s->pos = pos;
-            auto l = std::make_unique<TStmt>();
+            auto l = NewStmt();
             l->kind = SK::Label;
             l->label = sym->index;
             l->pos = pos;
@@ -801,7 +807,7 @@ PStmt TParser::ParseStatement() {
             break;
         case TTok::KwRaise:
             Advance();
-            s = std::make_unique<TStmt>();
+            s = NewStmt();
             s->kind = SK::ReRaise;
             s->pos = pos;
             break;
@@ -811,7 +817,7 @@ PStmt TParser::ParseStatement() {
             TSym* sym = Lookup(n);
             if (!sym || sym->kind != SymK::Label) Fail("Unknown label '" + n + "'", m_Tok.pos);
             Advance();
-            s = std::make_unique<TStmt>();
+            s = NewStmt();
             s->kind = SK::Goto;
             s->label = sym->index;
             s->pos = pos;
@@ -821,7 +827,7 @@ PStmt TParser::ParseStatement() {
             s = ParseAssignOrCall();
             break;
         default:
-            s = std::make_unique<TStmt>();
+            s = NewStmt();
             s->pos = pos;
             if (!Is(TTok::Semi) && !Is(TTok::KwEnd) && !Is(TTok::KwUntil) && !Is(TTok::KwElse) &&
                 !Is(TTok::KwExcept) && !Is(TTok::KwFinally))
@@ -834,7 +840,7 @@ PStmt TParser::ParseStatement() {
 
 PStmt TParser::ParseAssignOrCall() {
     int pos = m_Tok.pos;
-    auto s = std::make_unique<TStmt>();
+    auto s = NewStmt();
     s->pos = pos;
     std::string name = m_Tok.text;
     TSym* sym = Lookup(name);
@@ -860,7 +866,7 @@ PStmt TParser::ParseAssignOrCall() {
         if (Accept(TTok::Comma)) step = Convert(ParseExpr(), m_Int64, pos, true);
         Expect(TTok::RParen);
         TType* t = target->type;
-        PExpr cur = Clone(*target);
+        PExpr cur = Clone(m_Arena, *target);
         if (t->kind != TKind::Int) cur = Convert(std::move(cur), m_Integer, pos, true);
         PExpr sum = Binary(name == "INC" ? Op::Add : Op::Sub, std::move(cur), std::move(step), pos);
         s->kind = SK::Assign;
@@ -880,7 +886,7 @@ PStmt TParser::ParseAssignOrCall() {
             TSym* f = Lookup(m_Tok.text);
             if (f && f->kind == SymK::Func) {
                 Advance();
-                value = std::make_unique<TExpr>();
+                value = NewExpr();
                 value->kind = EK::ProcAddr;
                 value->ref = f->index;
                 value->type = target->type;
@@ -908,7 +914,7 @@ PStmt TParser::ParseAssignOrCall() {
 }
 
 PStmt TParser::ParseIf() {
-    auto s = std::make_unique<TStmt>();
+    auto s = NewStmt();
     s->kind = SK::If;
     s->pos = m_Tok.pos;
     Advance();
@@ -921,7 +927,7 @@ PStmt TParser::ParseIf() {
 }
 
 PStmt TParser::ParseCase() {
-    auto s = std::make_unique<TStmt>();
+    auto s = NewStmt();
     s->kind = SK::Case;
     s->pos = m_Tok.pos;
     Advance();
@@ -936,7 +942,7 @@ PStmt TParser::ParseCase() {
     Expect(TTok::KwOf);
     s->s.push_back(nullptr);
     while (!Is(TTok::KwElse) && !Is(TTok::KwEnd)) {
-        TCaseArm arm;
+        TCaseArm& arm = s->arms.emplace_back();
         do {
             int lpos = m_Tok.pos;
             PExpr lo = Fold(Convert(ParseExpr(), st, lpos));
@@ -944,7 +950,7 @@ PStmt TParser::ParseCase() {
             if (Accept(TTok::DotDot)) {
                 PExpr hi = Fold(Convert(ParseExpr(), st, lpos));
                 if (hi->kind != EK::Const) Fail("Constant expression expected", lpos);
-                auto r = std::make_unique<TExpr>();
+                auto r = NewExpr();
                 r->kind = EK::Binary;
                 r->op = Op::Range;
                 r->type = st;
@@ -957,11 +963,10 @@ PStmt TParser::ParseCase() {
         } while (Accept(TTok::Comma));
         Expect(TTok::Colon);
         arm.body = ParseStatement();
-        s->arms.push_back(std::move(arm));
         if (!Accept(TTok::Semi)) break;
     }
     if (Accept(TTok::KwElse)) {
-        auto b = std::make_unique<TStmt>();
+        auto b = NewStmt();
         b->kind = SK::Block;
         b->pos = m_Tok.pos;
         StatementList(*b, TTok::KwEnd);
@@ -972,7 +977,7 @@ PStmt TParser::ParseCase() {
 }
 
 PStmt TParser::ParseFor() {
-    auto s = std::make_unique<TStmt>();
+    auto s = NewStmt();
     s->kind = SK::For;
     s->pos = m_Tok.pos;
     Advance();
@@ -999,7 +1004,7 @@ PStmt TParser::ParseFor() {
 }
 
 PStmt TParser::ParseWhile() {
-    auto s = std::make_unique<TStmt>();
+    auto s = NewStmt();
     s->kind = SK::While;
     s->pos = m_Tok.pos;
     Advance();
@@ -1013,11 +1018,11 @@ PStmt TParser::ParseWhile() {
 }
 
 PStmt TParser::ParseRepeat() {
-    auto s = std::make_unique<TStmt>();
+    auto s = NewStmt();
     s->kind = SK::Repeat;
     s->pos = m_Tok.pos;
     Advance();
-    auto body = std::make_unique<TStmt>();
+    auto body = NewStmt();
     body->kind = SK::Block;
     ++m_LoopDepth;
     StatementList(*body, TTok::KwUntil);
@@ -1030,14 +1035,14 @@ PStmt TParser::ParseRepeat() {
 }
 
 PStmt TParser::ParseTry() {
-    auto s = std::make_unique<TStmt>();
+    auto s = NewStmt();
     s->pos = m_Tok.pos;
     Advance();
-    auto body = std::make_unique<TStmt>();
+    auto body = NewStmt();
     body->kind = SK::Block;
     StatementList(*body, TTok::KwExcept, TTok::KwFinally);
     s->s.push_back(std::move(body));
-    auto handler = std::make_unique<TStmt>();
+    auto handler = NewStmt();
     handler->kind = SK::Block;
     if (Accept(TTok::KwFinally)) {
         s->kind = SK::TryFinally;
@@ -1198,7 +1203,7 @@ PExpr TParser::ParseFactor() {
                 e = IntConst(static_cast<unsigned char>(m_Tok.text[0]), pos, m_Char);
             } else {
                 e = ConstExpr(m_String, pos);
-                e->sval = m_Tok.text;
+                e->sval = m_Arena.Copy(m_Tok.text);
             }
             Advance();
             break;
@@ -1226,7 +1231,7 @@ PExpr TParser::ParseFactor() {
             break;
         case TTok::KwNil:
             Advance();
-            e = std::make_unique<TExpr>();
+            e = NewExpr();
             e->kind = EK::Nil;
             e->type = m_NilT;
             e->pos = pos;
@@ -1236,7 +1241,7 @@ PExpr TParser::ParseFactor() {
             TSym* f = Is(TTok::Ident) ? Lookup(m_Tok.text) : nullptr;
             if (!f || f->kind != SymK::Func) Fail("Procedure expected", m_Tok.pos);
             Advance();
-            e = std::make_unique<TExpr>();
+            e = NewExpr();
             e->kind = EK::ProcAddr;
             e->ref = f->index;
             TType* pt = NewType(TKind::ProcT);
@@ -1258,7 +1263,7 @@ PExpr TParser::ParseFactor() {
 }
 
 PExpr TParser::ParseSetCons(int pos) {
-    auto e = std::make_unique<TExpr>();
+    auto e = NewExpr();
     e->kind = EK::SetCons;
     e->pos = pos;
     TType* elemType = nullptr;
@@ -1269,7 +1274,7 @@ PExpr TParser::ParseSetCons(int pos) {
             if (!elemType) elemType = a->type;
             if (Accept(TTok::DotDot)) {
                 PExpr b = Fold(ParseExpr());
-                auto r = std::make_unique<TExpr>();
+                auto r = NewExpr();
                 r->kind = EK::Binary;
                 r->op = Op::Range;
                 r->pos = epos;
@@ -1304,12 +1309,12 @@ PExpr TParser::ParseIdentifier(const std::string& name, int pos) {
         TType* rt = m_With[i].target->type;
         for (size_t f = 0; f < rt->fields.size(); ++f) {
             if (rt->fields[f].name != name) continue;
-            auto e = std::make_unique<TExpr>();
+            auto e = NewExpr();
             e->kind = EK::Field;
             e->ival = static_cast<int64_t>(f);
             e->type = rt->fields[f].type;
             e->pos = pos;
-            e->kids.push_back(Clone(*m_With[i].target));
+            e->kids.push_back(Clone(m_Arena, *m_With[i].target));
             return e;
         }
     }
@@ -1317,7 +1322,7 @@ PExpr TParser::ParseIdentifier(const std::string& name, int pos) {
     if (s) {
         switch (s->kind) {
             case SymK::Var: {
-                auto e = std::make_unique<TExpr>();
+                auto e = NewExpr();
                 e->type = s->type;
                 e->pos = pos;
                 e->ref = s->index;
@@ -1367,7 +1372,7 @@ PExpr TParser::ParseSelectors(PExpr e) {
             for (size_t i = 0; i < e->type->fields.size(); ++i)
                 if (e->type->fields[i].name == f) idx = static_cast<int>(i);
             if (idx < 0) Fail("Unknown identifier '" + f + "'", fpos);
-            auto n = std::make_unique<TExpr>();
+            auto n = NewExpr();
             n->kind = EK::Field;
             n->ival = idx;
             n->type = e->type->fields[idx].type;
@@ -1379,7 +1384,7 @@ PExpr TParser::ParseSelectors(PExpr e) {
                 int ipos = m_Tok.pos;
                 PExpr idx = ParseExpr();
                 TType* t = e->type;
-                auto n = std::make_unique<TExpr>();
+                auto n = NewExpr();
                 n->pos = pos;
                 if (t->kind == TKind::String) {
                     n->kind = EK::StrIndex;
@@ -1414,8 +1419,8 @@ PExpr TParser::ParseSelectors(PExpr e) {
     }
 }
 
-std::vector<PExpr> TParser::ParseArgs() {
-    std::vector<PExpr> args;
+TArgs TParser::ParseArgs() {
+    TArgs args(&m_Arena);
     if (!Accept(TTok::LParen)) return args;
     if (Accept(TTok::RParen)) return args;
     do {
@@ -1425,7 +1430,7 @@ std::vector<PExpr> TParser::ParseArgs() {
     return args;
 }
 
-void TParser::BindArgs(TExpr& call, std::vector<PExpr> args, const TSig& sig, int pos) {
+void TParser::BindArgs(TExpr& call, TArgs args, const TSig& sig, int pos) {
     if (args.size() != sig.params.size()) Fail("Invalid number of parameters", pos);
     for (size_t i = 0; i < args.size(); ++i) {
         const TParam& p = sig.params[i];
@@ -1459,7 +1464,7 @@ void TParser::BindArgs(TExpr& call, std::vector<PExpr> args, const TSig& sig, in
 }
 
 PExpr TParser::CallScript(int func, int pos) {
-    auto e = std::make_unique<TExpr>();
+    auto e = NewExpr();
     e->kind = EK::Call;
     e->ref = func;
     e->pos = pos;
@@ -1470,7 +1475,7 @@ PExpr TParser::CallScript(int func, int pos) {
 }
 
 PExpr TParser::CallProcVar(PExpr proc, int pos) {
-    auto e = std::make_unique<TExpr>();
+    auto e = NewExpr();
     e->kind = EK::CallPtr;
     e->pos = pos;
     const TSig& sig = proc->type->sig;
@@ -1500,12 +1505,12 @@ PExpr TParser::CallHost(int host, int pos) {
         prm.byRef = (p & 0x80) != 0;
         sig.params.push_back(prm);
     }
-    auto e = std::make_unique<TExpr>();
+    auto e = NewExpr();
     e->kind = EK::HostCall;
     e->ref = import;
     e->pos = pos;
     e->type = d.hasResult ? TypeOfKind(d.resultKind) : m_Error;
-    std::vector<PExpr> args = ParseArgs();
+    TArgs args = ParseArgs();
     // Integer var parameters of host functions accept any integer variable.
     for (size_t i = 0; i < args.size() && i < sig.params.size(); ++i)
         if (sig.params[i].byRef && sig.params[i].type->kind == args[i]->type->kind)
@@ -1554,7 +1559,7 @@ PExpr TParser::Convert(PExpr e, TType* to, int pos, bool cast) {
     TType* from = e->type;
     if (from == to) return e;
     auto wrap = [&](Op op, TType* t) {
-        auto c = std::make_unique<TExpr>();
+        auto c = NewExpr();
         c->kind = EK::Conv;
         c->op = op;
         c->type = t;
@@ -1666,7 +1671,7 @@ PExpr TParser::Convert(PExpr e, TType* to, int pos, bool cast) {
             return e;
         case TKind::DArray:
             if (from->kind == TKind::Nil) {
-                auto d = std::make_unique<TExpr>();
+                auto d = NewExpr();
                 d->kind = EK::Default;
                 d->type = to;
                 d->pos = e->pos;
@@ -1693,7 +1698,7 @@ PExpr TParser::Convert(PExpr e, TType* to, int pos, bool cast) {
 
 PExpr TParser::Unary(Op op, PExpr e, int pos) {
     TType* t = e->type;
-    auto u = std::make_unique<TExpr>();
+    auto u = NewExpr();
     u->kind = EK::Unary;
     u->op = op;
     u->pos = pos;
@@ -1718,7 +1723,7 @@ PExpr TParser::Unary(Op op, PExpr e, int pos) {
 PExpr TParser::Binary(Op op, PExpr l, PExpr r, int pos) {
     TType* lt = l->type;
     TType* rt = r->type;
-    auto b = std::make_unique<TExpr>();
+    auto b = NewExpr();
     b->kind = EK::Binary;
     b->op = op;
     b->pos = pos;
@@ -1730,7 +1735,7 @@ PExpr TParser::Binary(Op op, PExpr l, PExpr r, int pos) {
         // Results narrower than 32 bits wrap to the left operand's type.
         if (f->kind == EK::Binary && f->type->kind == TKind::Int && f->type->sub != NR_S32 &&
             f->type->sub != INT_S64) {
-            auto c = std::make_unique<TExpr>();
+            auto c = NewExpr();
             c->kind = EK::Conv;
             c->op = Op::Narrow;
             c->type = f->type;
@@ -1863,8 +1868,10 @@ PExpr TParser::Fold(PExpr e) {
             case Op::RealToSingle:
                 out->rval = static_cast<float>(a.rval);
                 return out;
-            case Op::CharToStr:
-                out->sval = std::string(1, static_cast<char>(a.ival));
+            case Op::CharToStr: {
+                char c = static_cast<char>(a.ival);
+                out->sval = m_Arena.Copy(std::string_view(&c, 1));
+            }
                 return out;
             case Op::Narrow: {
                 int64_t v = a.ival;
@@ -1915,12 +1922,13 @@ PExpr TParser::Fold(PExpr e) {
     if (at->kind == TKind::Set || at->kind == TKind::Variant) return e;
     if (at->kind == TKind::String || at->kind == TKind::Char) {
         auto text = [](const TExpr& x) {
-            return x.type->kind == TKind::Char ? std::string(1, static_cast<char>(x.ival)) : x.sval;
+            return x.type->kind == TKind::Char ? std::string(1, static_cast<char>(x.ival))
+                                               : std::string(x.sval);
         };
         std::string x = text(a), y = text(b);
         if (FoldComparison(e->op, x, y, out->ival)) return out;
         if (e->op != Op::Add) return e;
-        out->sval = x + y;
+        out->sval = m_Arena.Copy(x + y);
         return out;
     }
     if (at->kind == TKind::Real) {
@@ -1997,7 +2005,7 @@ namespace {
 PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
     handled = true;
     auto unary = [&](Op op, PExpr a, TType* t) {
-        auto u = std::make_unique<TExpr>();
+        auto u = NewExpr();
         u->kind = EK::Unary;
         u->op = op;
         u->type = t;
@@ -2006,7 +2014,7 @@ PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
         return u;
     };
     auto one = [&]() {
-        std::vector<PExpr> args = ParseArgs();
+        TArgs args = ParseArgs();
         if (args.size() != 1) Fail("Invalid number of parameters", pos);
         return std::move(args[0]);
     };
@@ -2086,11 +2094,11 @@ PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
         Fail("Type mismatch", pos);
     }
     if (name == "SETLENGTH" || name == "SETARRAYLENGTH") {
-        std::vector<PExpr> args = ParseArgs();
+        TArgs args = ParseArgs();
         if (args.size() != 2) Fail("Invalid number of parameters", pos);
         if (!IsLValue(*args[0]) || args[0]->kind == EK::StrIndex) Fail("Variable expected", pos);
         TType* t = args[0]->type;
-        auto e = std::make_unique<TExpr>();
+        auto e = NewExpr();
         e->kind = EK::Builtin;
         e->type = m_Error;
         e->pos = pos;
@@ -2106,7 +2114,7 @@ PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
         e->kids.push_back(Convert(std::move(args[1]), m_Int64, pos));
         e->argByRef.push_back(false);
         if (t->kind == TKind::DArray) {
-            auto d = std::make_unique<TExpr>();
+            auto d = NewExpr();
             d->kind = EK::DescOf;
             d->type = t->elem;
             d->pos = pos;
@@ -2147,7 +2155,7 @@ PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
             return Binary(Op::Ne, unary(Op::StrLen, std::move(a), m_Integer), IntConst(0, pos),
                           pos);
         if (a->type->kind == TKind::Variant) {
-            auto e = std::make_unique<TExpr>();
+            auto e = NewExpr();
             e->kind = EK::Builtin;
             e->ref = BI_VARTYPE;
             e->type = m_Integer;
@@ -2160,7 +2168,7 @@ PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
     }
     if (name == "VARGETTYPE" || name == "VARTYPE") {
         PExpr a = one();
-        auto e = std::make_unique<TExpr>();
+        auto e = NewExpr();
         e->kind = EK::Builtin;
         e->ref = name == "VARGETTYPE" ? BI_VARTYPE : BI_VARTYPE_CODE;
         e->type = name == "VARGETTYPE" ? m_VarType : m_Integer;
@@ -2181,9 +2189,9 @@ PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
         return nullptr;
     }
     const TBuiltinDef& def = Builtins()[id];
-    std::vector<PExpr> args = ParseArgs();
+    TArgs args = ParseArgs();
     if (args.size() != def.params.size()) Fail("Invalid number of parameters", pos);
-    auto e = std::make_unique<TExpr>();
+    auto e = NewExpr();
     e->kind = EK::Builtin;
     e->ref = id;
     e->pos = pos;
@@ -2339,10 +2347,23 @@ bool ParseHostDeclaration(std::string_view text, THostDecl& out, std::string& er
 }
 
 TCompileResult CompileSource(std::string_view source, const TCompileEnv& env) {
+    TAstArena privateArena;
+    TCompileEnv local;
+    const TCompileEnv* use = &env;
+    if (!env.arena) {
+        local = env;
+        local.arena = &privateArena;
+        use = &local;
+    }
+    // The tree dies with the arena's contents; the unit must go first.
+    struct TArenaReset {
+        TAstArena& arena;
+        ~TArenaReset() { arena.Reset(); }
+    } reset{*use->arena};
     TCompileResult result;
     TUnit unit;
     TProgram program;
-    bool ok = ParseUnit(source, env, unit, result.messages) &&
+    bool ok = ParseUnit(source, *use, unit, result.messages) &&
               GenerateProgram(unit, program, result.messages);
     for (auto& m : result.messages) GetLineNumber(m.pos, source, m.line, m.col);
     if (result.messages.size() > MAX_SCRIPT_MESSAGES) {
