@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "platform/render/renderer.h"
 #include "platform/render/software_backend.h"
+#include "platform/render/software_spans.h"
 #include "shell/base/rounding.h"
 
 namespace {
@@ -126,25 +128,103 @@ struct TSpan {
     int64_t u, v, t, du, dv, dt;
 };
 
+// Pixels fetched at a time before they are combined with the surface.
+constexpr int CHUNK = 256;
+
+// Texels fetched for a run of pixels: colours and coefficients, with room for the kernels to
+// read whole vectors.
+struct TFetched {
+    alignas(32) uint8_t colour[CHUNK * 3];
+    alignas(32) uint8_t k[CHUNK];
+};
+
+// Combines `n` fetched pixels with the surface (and the target's alpha plane, if any).
+template <TBlendKind Kind>
+void Combine(uint8_t* d, uint8_t* a, const uint8_t* colour, const uint8_t* k, int n) {
+    if constexpr (Kind == TBlendKind::Additive) {
+        lumora::spans::AddRun(d, colour, k, n);
+        if (a != nullptr) lumora::spans::AddAlphaRun(a, k, n);
+    } else {
+        // An opaque pixel is a blend at coefficient 255: the same bytes, and 255 in the plane.
+        lumora::spans::BlendRun(d, colour, k, n);
+        if (a != nullptr) lumora::spans::BlendAlphaRun(a, k, n);
+    }
+}
+
+template <bool Tinted>
+void ApplyTint(uint8_t* colour, TTint tint, int n) {
+    if constexpr (Tinted) {
+        const uint8_t factors[3] = {tint.r, tint.g, tint.b};
+        lumora::spans::TintRun(colour, colour, factors, n);
+    } else {
+        (void)colour;
+        (void)tint;
+        (void)n;
+    }
+}
+
+// Rounds a quotient of 64-bit integers toward minus or plus infinity.
+int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) == (b < 0))) ? q + 1 : q;
+}
+
+// The steps i in [lo, hi] for which start + step i lies in [0, limit): a texel coordinate in
+// 16.16 inside the image. Linear in i, so the steps inside form one interval.
+void NarrowToInside(int64_t start, int64_t step, int64_t limit, int64_t& lo, int64_t& hi) {
+    if (step == 0) {
+        if (start < 0 || start >= limit) hi = lo - 1;
+        return;
+    }
+    int64_t first, last;
+    if (step > 0) {
+        first = CeilDiv(-start, step);
+        last = FloorDiv(limit - 1 - start, step);
+    } else {
+        first = CeilDiv(limit - 1 - start, step);
+        last = FloorDiv(-start, step);
+    }
+    lo = std::max(lo, first);
+    hi = std::min(hi, last);
+}
+
 template <TBlendKind Kind, bool Tinted>
 void NearestSpan(TSpan s, const TSprite& sprite, TTint tint) {
     const int w = sprite.Width;
-    const int h = sprite.Height;
     const uint8_t* colour = sprite.ColorData.data();
     const uint8_t* alpha = sprite.AlphaData.data();
-    for (int i = 0; i < s.count; ++i, s.u += s.du, s.v += s.dv, s.t += s.dt, s.d += 3) {
-        const int64_t column = s.u >> 16;
-        const int64_t line = s.v >> 16;
-        // A texel outside the image leaves the pixel untouched.
-        if (static_cast<uint64_t>(column) >= static_cast<uint64_t>(w) ||
-            static_cast<uint64_t>(line) >= static_cast<uint64_t>(h)) {
-            continue;
+    // Texels outside the image leave their pixels untouched: only the part of the span that
+    // samples inside the image is drawn.
+    int64_t lo = 0, hi = s.count - 1;
+    NarrowToInside(s.u, s.du, static_cast<int64_t>(sprite.Width) << 16, lo, hi);
+    NarrowToInside(s.v, s.dv, static_cast<int64_t>(sprite.Height) << 16, lo, hi);
+    if (lo > hi) return;
+    int64_t u = s.u + s.du * lo, v = s.v + s.dv * lo, t = s.t + s.dt * lo;
+    uint8_t* d = s.d + lo * 3;
+    uint8_t* a = s.a != nullptr ? s.a + lo : nullptr;
+    TFetched f;
+    for (int64_t left = hi - lo + 1; left > 0;) {
+        const int n = static_cast<int>(std::min<int64_t>(left, CHUNK));
+        for (int i = 0; i < n; ++i, u += s.du, v += s.dv, t += s.dt) {
+            const size_t index = static_cast<size_t>(v >> 16) * w + static_cast<size_t>(u >> 16);
+            std::memcpy(f.colour + i * 3, colour + index * 3, 3);
+            if constexpr (Kind == TBlendKind::Opaque) {
+                f.k[i] = 255;
+            } else {
+                f.k[i] = static_cast<uint8_t>(
+                    Coefficient<Kind>(alpha[index], static_cast<int>(t >> 16)));
+            }
         }
-        const size_t index = static_cast<size_t>(line) * w + static_cast<size_t>(column);
-        int r, g, b;
-        Texel<Tinted>(colour + index * 3, tint, r, g, b);
-        const int k = Coefficient<Kind>(alpha[index], static_cast<int>(s.t >> 16));
-        Put<Kind, false>(s.d, s.a != nullptr ? s.a + i : nullptr, r, g, b, k, {});
+        ApplyTint<Tinted>(f.colour, tint, n);
+        Combine<Kind>(d, a, f.colour, f.k, n);
+        d += n * 3;
+        if (a != nullptr) a += n;
+        left -= n;
     }
 }
 
@@ -168,31 +248,53 @@ void FilteredSpanLoop(TSpan s, const TSprite& sprite, TTint tint) {
         return static_cast<size_t>(line) * w + static_cast<size_t>(column);
     };
     const auto fadeOf = [](int64_t t) { return static_cast<int>((t + 0x8000) >> 16); };
-    for (int i = 0; i < s.count; ++i, s.u += s.du, s.v += s.dv, s.t += s.dt, s.d += 3) {
-        const size_t centre = indexOf(s.u, s.v);
-        const size_t before = indexOf(s.u - hu, s.v - hv);
-        const size_t after = indexOf(s.u + hu, s.v + hv);
-        int r, g, b, k;
-        if (before == centre && after == centre && ht == 0) {
-            // A magnified image: all three samples hit the same texel.
-            Texel<Tinted>(colour + centre * 3, tint, r, g, b);
-            k = Coefficient<Kind>(alpha[centre], fadeOf(s.t));
-        } else {
-            int cr, cg, cb, br, bg, bb, ar, ag, ab;
-            Texel<Tinted>(colour + centre * 3, tint, cr, cg, cb);
-            Texel<Tinted>(colour + before * 3, tint, br, bg, bb);
-            Texel<Tinted>(colour + after * 3, tint, ar, ag, ab);
-            r = (2 * cr + br + ar) / 4;
-            g = (2 * cg + bg + ag) / 4;
-            b = (2 * cb + bb + ab) / 4;
-            k = (2 * Coefficient<Kind>(alpha[centre], fadeOf(s.t)) +
-                 Coefficient<Kind>(alpha[before], fadeOf(s.t - ht)) +
-                 Coefficient<Kind>(alpha[after], fadeOf(s.t + ht))) /
-                4;
+    TFetched f;
+    for (int done = 0; done < s.count;) {
+        const int n = std::min(s.count - done, CHUNK);
+        for (int i = 0; i < n; ++i, s.u += s.du, s.v += s.dv, s.t += s.dt) {
+            const size_t centre = indexOf(s.u, s.v);
+            const size_t before = indexOf(s.u - hu, s.v - hv);
+            const size_t after = indexOf(s.u + hu, s.v + hv);
+            uint8_t* out = f.colour + i * 3;
+            int k;
+            if (before == centre && after == centre && ht == 0) {
+                // A magnified image: all three samples hit the same texel.
+                int r, g, b;
+                Texel<Tinted>(colour + centre * 3, tint, r, g, b);
+                out[0] = static_cast<uint8_t>(r);
+                out[1] = static_cast<uint8_t>(g);
+                out[2] = static_cast<uint8_t>(b);
+                k = Coefficient<Kind>(alpha[centre], fadeOf(s.t));
+            } else {
+                const uint8_t* c = colour + centre * 3;
+                const uint8_t* b = colour + before * 3;
+                const uint8_t* e = colour + after * 3;
+                if constexpr (Tinted) {
+                    // Each sample is tinted before the three are averaged.
+                    const uint8_t factors[3] = {tint.r, tint.g, tint.b};
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const int m = factors[ch];
+                        out[ch] = static_cast<uint8_t>(
+                            (2 * ((c[ch] * m) >> 8) + ((b[ch] * m) >> 8) + ((e[ch] * m) >> 8)) >>
+                            2);
+                    }
+                } else {
+                    for (int ch = 0; ch < 3; ++ch) {
+                        out[ch] = static_cast<uint8_t>((2 * c[ch] + b[ch] + e[ch]) >> 2);
+                    }
+                }
+                k = (2 * Coefficient<Kind>(alpha[centre], fadeOf(s.t)) +
+                     Coefficient<Kind>(alpha[before], fadeOf(s.t - ht)) +
+                     Coefficient<Kind>(alpha[after], fadeOf(s.t + ht))) >>
+                    2;
+            }
+            // A pixel whose combined opacity is below 1 is not written (coefficient 0).
+            f.k[i] = Kind == TBlendKind::Opaque ? 255 : static_cast<uint8_t>(k);
         }
-        // A pixel whose combined opacity is below 1 is not written.
-        if (Kind != TBlendKind::Opaque && k < 1) continue;
-        Put<Kind, false>(s.d, s.a != nullptr ? s.a + i : nullptr, r, g, b, k, {});
+        uint8_t* a = s.a != nullptr ? s.a + done : nullptr;
+        Combine<Kind>(s.d, a, f.colour, f.k, n);
+        s.d += n * 3;
+        done += n;
     }
 }
 
@@ -372,9 +474,12 @@ struct TBlitRows {
     int fade;
 };
 
+// The blitter pixel by pixel: for a colour filter that masks channels, and for a sprite drawn
+// into itself, where each pixel must read the texel before its neighbours are written.
 template <TBlendKind Kind, bool Tinted>
-void BlitRows(const TBlit& blit, const TSprite& sprite, const TBlitRows& g, uint8_t* surface,
-              int pitch, uint8_t* alphaPlane, int surfaceWidth, TChannelMask mask) {
+void BlitRowsPerPixel(const TBlit& blit, const TSprite& sprite, const TBlitRows& g,
+                      uint8_t* surface, int pitch, uint8_t* alphaPlane, int surfaceWidth,
+                      TChannelMask mask) {
     const bool masked = !(mask.r && mask.g && mask.b);
     const int64_t firstU = g.step * (g.x0 - g.left);
     // Whole opaque rows copied one to one are plain copies.
@@ -429,6 +534,97 @@ void BlitRows(const TBlit& blit, const TSprite& sprite, const TBlitRows& g, uint
             }
         }
     }
+}
+
+// The blitter by runs: each row's texels (tinted if need be) and coefficients go through the
+// span kernels.
+template <TBlendKind Kind, bool Tinted>
+void BlitRowsByRuns(const TBlit& blit, const TSprite& sprite, const TBlitRows& g, uint8_t* surface,
+                    int pitch, uint8_t* alphaPlane, int surfaceWidth) {
+    const int64_t firstU = g.step * (g.x0 - g.left);
+    // Source columns never decrease along the row: those inside the image form one run.
+    int64_t lo = 0, hi = g.x1 - g.x0;
+    NarrowToInside(firstU + (static_cast<int64_t>(blit.SrcLeft) << 16), g.step,
+                   static_cast<int64_t>(sprite.Width) << 16, lo, hi);
+    if (lo > hi) return;
+    const int count = static_cast<int>(hi - lo + 1);
+    const int x0 = g.x0 + static_cast<int>(lo);
+    const bool oneToOne = g.step == 65536;
+    const int column0 = blit.SrcLeft + static_cast<int>((firstU + g.step * lo) >> 16);
+    std::vector<int> columns;
+    if (!oneToOne) {
+        columns.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            columns[static_cast<size_t>(i)] =
+                blit.SrcLeft + static_cast<int>((firstU + g.step * (lo + i)) >> 16);
+        }
+    }
+    const uint8_t factors[3] = {blit.Tint.r, blit.Tint.g, blit.Tint.b};
+    TFetched f;
+    for (int y = g.y0; y <= g.y1; ++y) {
+        const int line = blit.SrcTop + static_cast<int>(static_cast<int64_t>(y - g.top) *
+                                                        blit.SrcHeight / g.height);
+        if (line < 0 || line >= sprite.Height) continue;
+        uint8_t* d = surface + static_cast<size_t>(y) * pitch + static_cast<size_t>(x0) * 3;
+        uint8_t* a = alphaPlane != nullptr ? alphaPlane + static_cast<size_t>(y) * surfaceWidth + x0
+                                           : nullptr;
+        const uint8_t* colourRow =
+            sprite.ColorData.data() + static_cast<size_t>(line) * sprite.Width * 3;
+        const uint8_t* alphaRow =
+            sprite.AlphaData.data() + static_cast<size_t>(line) * sprite.Width;
+        if constexpr (Kind == TBlendKind::Opaque && !Tinted) {
+            if (oneToOne) {
+                std::memcpy(d, colourRow + static_cast<size_t>(column0) * 3,
+                            static_cast<size_t>(count) * 3);
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    std::memcpy(d + i * 3, colourRow + static_cast<size_t>(columns[i]) * 3, 3);
+                }
+            }
+            if (a != nullptr) std::memset(a, 255, static_cast<size_t>(count));
+            continue;
+        }
+        for (int done = 0; done < count;) {
+            const int n = std::min(count - done, CHUNK);
+            const uint8_t* colour = f.colour;
+            if (oneToOne) {
+                const uint8_t* source = colourRow + static_cast<size_t>(column0 + done) * 3;
+                if constexpr (Tinted) {
+                    lumora::spans::TintRun(f.colour, source, factors, n);
+                } else {
+                    colour = source;
+                }
+                lumora::spans::FadeRun(f.k, alphaRow + column0 + done, g.fade, n);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const int column = columns[static_cast<size_t>(done + i)];
+                    std::memcpy(f.colour + i * 3, colourRow + static_cast<size_t>(column) * 3, 3);
+                    f.k[i] = alphaRow[column];
+                }
+                ApplyTint<Tinted>(f.colour, blit.Tint, n);
+                lumora::spans::FadeRun(f.k, f.k, g.fade, n);
+            }
+            if constexpr (Kind == TBlendKind::Opaque) {
+                std::memset(f.k, 255, static_cast<size_t>(n));
+            }
+            Combine<Kind>(d + done * 3, a != nullptr ? a + done : nullptr, colour, f.k, n);
+            done += n;
+        }
+    }
+}
+
+template <TBlendKind Kind, bool Tinted>
+void BlitRows(const TBlit& blit, const TSprite& sprite, const TBlitRows& g, uint8_t* surface,
+              int pitch, uint8_t* alphaPlane, int surfaceWidth, TChannelMask mask) {
+    const bool masked = !(mask.r && mask.g && mask.b);
+    const bool drawnIntoItself = sprite.ColorData.data() == surface;
+    // An opaque copy writes every channel whatever the filter.
+    if ((masked && Kind != TBlendKind::Opaque) || drawnIntoItself) {
+        BlitRowsPerPixel<Kind, Tinted>(blit, sprite, g, surface, pitch, alphaPlane, surfaceWidth,
+                                       mask);
+        return;
+    }
+    BlitRowsByRuns<Kind, Tinted>(blit, sprite, g, surface, pitch, alphaPlane, surfaceWidth);
 }
 
 }  // namespace
