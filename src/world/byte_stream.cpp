@@ -5,36 +5,16 @@
 static_assert(std::endian::native == std::endian::little,
               "the screen-set codec assumes a little-endian host");
 
-const uint8_t* TLevelByteReader::Take(std::size_t count) {
-    if (count > Remaining()) {
-        throw TFileFormatError("Error reading out of EOF at offset " + std::to_string(m_Position));
-    }
-    const uint8_t* at = m_Data.data() + m_Position;
-    m_Position += count;
-    return at;
+void TLevelByteReader::PastEnd() const {
+    throw TFileFormatError("Error reading out of EOF at offset " + std::to_string(m_Position));
 }
 
-uint16_t TLevelByteReader::U16() {
-    uint16_t value;
-    std::memcpy(&value, Take(2), 2);
-    return value;
-}
-
-int32_t TLevelByteReader::I32() {
-    int32_t value;
-    std::memcpy(&value, Take(4), 4);
-    return value;
-}
-
-float TLevelByteReader::F32() {
-    float value;
-    std::memcpy(&value, Take(4), 4);
-    return value;
-}
-
-void TLevelByteReader::Bytes(std::span<uint8_t> out) {
-    const uint8_t* from = Take(out.size());
-    std::memcpy(out.data(), from, out.size());
+// A record reader that reads more or less than its record is a fault of this program, not of
+// the file; it is still refused as a load failure rather than trusted.
+void TLevelByteReader::RecordSizeMismatch(std::size_t size, std::size_t consumed) const {
+    throw TFileFormatError("record of " + std::to_string(size) + " bytes read as " +
+                           std::to_string(consumed) + " before offset " +
+                           std::to_string(m_Position));
 }
 
 int32_t TLevelByteReader::Count(const char* what, int32_t limit, std::size_t minRecordSize) {

@@ -23,6 +23,45 @@ class TFileFormatError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The fields of one fixed-size record whose bytes were already checked against the file as a
+// whole, so they are read without a check each (a screen set has a few hundred thousand fields).
+// Made only by TLevelByteReader::Record, whose caller checks that the record was read to its
+// exact size.
+class TLevelRecordReader {
+  public:
+    std::size_t Consumed() const { return static_cast<std::size_t>(m_At - m_Begin); }
+
+    uint8_t U8() { return *m_At++; }
+    bool Bool() { return U8() != 0; }
+    uint16_t U16() { return Load<uint16_t>(); }
+    int32_t I32() { return Load<int32_t>(); }
+    float F32() { return Load<float>(); }
+    void Bytes(std::span<uint8_t> out) {
+        std::memcpy(out.data(), m_At, out.size());
+        m_At += out.size();
+    }
+    template <std::size_t N>
+    void Short(TShortString<N>& out) {
+        std::memcpy(out.raw.data(), m_At, TShortString<N>::BYTES);
+        m_At += TShortString<N>::BYTES;
+    }
+
+  private:
+    friend class TLevelByteReader;
+    explicit TLevelRecordReader(const uint8_t* at) : m_Begin(at), m_At(at) {}
+
+    template <class T>
+    T Load() {
+        T value;
+        std::memcpy(&value, m_At, sizeof(T));
+        m_At += sizeof(T);
+        return value;
+    }
+
+    const uint8_t* m_Begin;
+    const uint8_t* m_At;
+};
+
 class TLevelByteReader {
   public:
     explicit TLevelByteReader(std::span<const uint8_t> data) : m_Data(data) {}
@@ -32,14 +71,23 @@ class TLevelByteReader {
 
     uint8_t U8() { return Take(1)[0]; }
     bool Bool() { return U8() != 0; }
-    uint16_t U16();
-    int32_t I32();
-    float F32();
-    void Bytes(std::span<uint8_t> out);
+    uint16_t U16() { return Load<uint16_t>(); }
+    int32_t I32() { return Load<int32_t>(); }
+    float F32() { return Load<float>(); }
+    void Bytes(std::span<uint8_t> out) { std::memcpy(out.data(), Take(out.size()), out.size()); }
     void Skip(std::size_t count) { Take(count); }
     template <std::size_t N>
     void Short(TShortString<N>& out) {
-        Bytes(out.raw);
+        std::memcpy(out.raw.data(), Take(TShortString<N>::BYTES), TShortString<N>::BYTES);
+    }
+
+    // Checks once that `size` bytes are left and hands them out as one record; `read` reads its
+    // fields and must consume exactly `size` bytes.
+    template <class Read>
+    void Record(std::size_t size, Read&& read) {
+        TLevelRecordReader record(Take(size));
+        read(record);
+        if (record.Consumed() != size) RecordSizeMismatch(size, record.Consumed());
     }
 
     // Reads a count and refuses it when it is negative, above `limit`, or when `count` records
@@ -47,7 +95,20 @@ class TLevelByteReader {
     int32_t Count(const char* what, int32_t limit, std::size_t minRecordSize);
 
   private:
-    const uint8_t* Take(std::size_t count);
+    const uint8_t* Take(std::size_t count) {
+        if (count > Remaining()) PastEnd();
+        const uint8_t* at = m_Data.data() + m_Position;
+        m_Position += count;
+        return at;
+    }
+    template <class T>
+    T Load() {
+        T value;
+        std::memcpy(&value, Take(sizeof(T)), sizeof(T));
+        return value;
+    }
+    [[noreturn]] void PastEnd() const;
+    [[noreturn]] void RecordSizeMismatch(std::size_t size, std::size_t consumed) const;
 
     std::span<const uint8_t> m_Data;
     std::size_t m_Position = 0;

@@ -206,21 +206,74 @@ void PutItem(TLevelByteWriter& out, const TItemCoreStuff& it) {
 }
 
 // ---- reading ----
+//
+// Each fixed run of fields is one record: its size is checked against the bytes left once, then
+// its fields are read unchecked. Record readers never branch on what they read, so a reader
+// whose size is wrong fails on every file, not only on some.
 
-void Get(TLevelByteReader& in, TKeyWord& k) {
+using TRecord = TLevelRecordReader;
+
+constexpr std::size_t ITEM_VAR_FILE_SIZE = 4 + (ITEM_PARAM_SIZE + 1);
+constexpr std::size_t FRIENDLY_VAR_FILE_SIZE = 2 * (ITEM_PARAM_SIZE + 1) + 4;
+constexpr std::size_t LEVEL_HEAD_FILE_SIZE = 2 + 256;
+constexpr std::size_t BACKGROUND_FILE_SIZE =
+    (LEVEL_BG_MAX_X * LEVEL_BG_MAX_Y + 1) * KEYWORD_FILE_SIZE;
+constexpr std::size_t LEVEL_TAIL_FILE_SIZE = 4 + 256 + 4 + 4;
+constexpr std::size_t LOCATION_HEAD_FILE_SIZE = LOCATION_FILE_SIZE - 4;  // up to the hint count
+constexpr std::size_t ITEM_HEAD_FILE_SIZE =
+    256 + 4 * KEYWORD_FILE_SIZE + 2 + 4 + ITEM_MAX_SCRIPT_SIZE + EVENTS_MAX_TYPES +
+    KEYWORD_FILE_SIZE + 5 * 4 + 1 + 2 * 4 + 3 + 4 * 4 + 33 + ITEM_MAX_PARAMS * ITEM_VAR_FILE_SIZE +
+    4 + ITEM_MAX_PARAMS * FRIENDLY_VAR_FILE_SIZE + 1;
+constexpr std::size_t MOVE_HEAD_FILE_SIZE = MOVE_FILE_SIZE - 4;  // up to the step count
+constexpr std::size_t ITEM_STATE_FILE_SIZE =
+    6 * 4 + 1 + 2 * 4 + 65 + 1 + 7 * 4 + 1 + 2 * 4 + 3 + 4 * 4;
+constexpr std::size_t CIRCLE_FILE_SIZE = 256 + 4 + VERTEX_SIZE + 3;  // after the type byte
+constexpr std::size_t BOX_FILE_SIZE = 256 + 2 * VERTEX_SIZE + 3;
+constexpr std::size_t POLYGON_HEAD_FILE_SIZE = 256 + 3;
+constexpr std::size_t TINT_FILE_SIZE = 3;
+constexpr std::size_t HIERARCHY_HEAD_FILE_SIZE = HIERARCHY_MIN_SIZE;
+// An item with no animations, moves, emitters or hierarchies: its head, state and four counts.
+static_assert(ITEM_HEAD_FILE_SIZE + ITEM_STATE_FILE_SIZE + 4 * 4 == EMPTY_ITEM_FILE_SIZE);
+
+void Get(TRecord& in, TKeyWord& k) {
     in.Short(k.key);
     k.id = in.I32();
 }
 
-void Get(TLevelByteReader& in, itemVar& v) {
+void Get(TRecord& in, itemVar& v) {
     v.floatValue = in.F32();
     in.Short(v.stringValue);
 }
 
-void Get(TLevelByteReader& in, TStoredPoint& p) {
+void Get(TRecord& in, TStoredPoint& p) {
     p.x = in.F32();
     p.y = in.F32();
     p.z = in.F32();
+}
+
+// The same refusal as TLevelByteReader::Count, for a count read inside a record.
+void CheckCount(const char* what, int32_t count, int32_t limit) {
+    if (count < 0 || count > limit) {
+        throw TFileFormatError(std::string("bad ") + what + " count " + std::to_string(count));
+    }
+}
+
+template <class T>
+void ResizeForFile(std::vector<T>& list, int32_t count) {
+    list.clear();
+    list.resize(static_cast<std::size_t>(count));
+}
+
+void GetPolygon(TLevelByteReader& in, TStoredVolume& v) {
+    in.Record(POLYGON_HEAD_FILE_SIZE, [&v](TRecord& r) {
+        r.Short(v.name);
+        r.Bytes(v.tint);
+    });
+    const int32_t n = in.Count("polygon vertex", UNBOUNDED, VERTEX_SIZE);
+    ResizeForFile(v.vertex, n);
+    in.Record(v.vertex.size() * VERTEX_SIZE, [&v](TRecord& r) {
+        for (TStoredPoint& p : v.vertex) Get(r, p);
+    });
 }
 
 // False for a type byte the reader does not know: such a volume has no record to read.
@@ -230,69 +283,73 @@ bool GetVolume(TLevelByteReader& in, TStoredVolume& v) {
     v.type = static_cast<TStoredVolumeType>(type);
     switch (v.type) {
         case TStoredVolumeType::Circle:
-            in.Short(v.name);
-            v.radius = in.F32();
-            Get(in, v.center);
-            in.Bytes(v.tint);
+            in.Record(CIRCLE_FILE_SIZE, [&v](TRecord& r) {
+                r.Short(v.name);
+                v.radius = r.F32();
+                Get(r, v.center);
+                r.Bytes(v.tint);
+            });
             break;
         case TStoredVolumeType::Box:
-            in.Short(v.name);
-            Get(in, v.min);
-            Get(in, v.max);
-            in.Bytes(v.tint);
+            in.Record(BOX_FILE_SIZE, [&v](TRecord& r) {
+                r.Short(v.name);
+                Get(r, v.min);
+                Get(r, v.max);
+                r.Bytes(v.tint);
+            });
             break;
-        case TStoredVolumeType::Polygon: {
-            in.Short(v.name);
-            in.Bytes(v.tint);
-            const int32_t n = in.Count("polygon vertex", UNBOUNDED, VERTEX_SIZE);
-            v.vertex.resize(static_cast<std::size_t>(n));
-            for (auto& p : v.vertex) Get(in, p);
+        case TStoredVolumeType::Polygon:
+            GetPolygon(in, v);
             break;
-        }
         case TStoredVolumeType::PixelPerfect:
-            in.Bytes(v.tint);
+            in.Record(TINT_FILE_SIZE, [&v](TRecord& r) { r.Bytes(v.tint); });
             break;
     }
     return true;
 }
 
+void GetHint(TRecord& in, TLocationHint& hint) {
+    hint.order_id = in.I32();
+    hint.item_id = in.I32();
+    hint.item_path_id = in.I32();
+    hint.item_to_highlight_id = in.I32();
+    hint.count = in.I32();
+    hint.valueID = in.I32();
+    Get(in, hint.valueQuant);
+    hint.valueUseString = in.Bool();
+    hint.valueUseFloat = in.Bool();
+    hint.itemOnScreen = in.Bool();
+    hint.path = in.Bool();
+    hint.value = in.Bool();
+    in.Short(hint.required_tool);
+    in.Short(hint.required_lens);
+    hint.showFlash = in.Bool();
+    hint.showTool = in.Bool();
+    hint.showLens = in.Bool();
+    hint.matched = in.Bool();
+}
+
 void GetLocation(TLevelByteReader& in, TLevelLocation& loc) {
-    Get(in, loc.key);
-    Get(in, loc.mainLayer);
-    Get(in, loc.frontLayer);
-    loc.BgX = in.I32();
-    loc.BgY = in.I32();
-    loc.nbAdjacentLevel = in.I32();
+    in.Record(LOCATION_HEAD_FILE_SIZE, [&loc](TRecord& r) {
+        Get(r, loc.key);
+        Get(r, loc.mainLayer);
+        Get(r, loc.frontLayer);
+        loc.BgX = r.I32();
+        loc.BgY = r.I32();
+        loc.nbAdjacentLevel = r.I32();
+        for (int32_t& id : loc.adjacentLevelId) id = r.I32();
+    });
     if (loc.nbAdjacentLevel < 0 || loc.nbAdjacentLevel > LEVEL_MAX_ADJACENT_LEVELS) {
         throw TFileFormatError("bad adjacent location count " +
                                std::to_string(loc.nbAdjacentLevel));
     }
-    for (int32_t& id : loc.adjacentLevelId) id = in.I32();
     loc.nbHints = in.Count("hint", LEVEL_MAX_HINTS_PER_LOCATION, HINT_FILE_SIZE);
-    for (int h = 0; h < loc.nbHints; ++h) {
-        TLocationHint& hint = loc.hints[h];
-        hint.order_id = in.I32();
-        hint.item_id = in.I32();
-        hint.item_path_id = in.I32();
-        hint.item_to_highlight_id = in.I32();
-        hint.count = in.I32();
-        hint.valueID = in.I32();
-        Get(in, hint.valueQuant);
-        hint.valueUseString = in.Bool();
-        hint.valueUseFloat = in.Bool();
-        hint.itemOnScreen = in.Bool();
-        hint.path = in.Bool();
-        hint.value = in.Bool();
-        in.Short(hint.required_tool);
-        in.Short(hint.required_lens);
-        hint.showFlash = in.Bool();
-        hint.showTool = in.Bool();
-        hint.showLens = in.Bool();
-        hint.matched = in.Bool();
-    }
+    in.Record(static_cast<std::size_t>(loc.nbHints) * HINT_FILE_SIZE, [&loc](TRecord& r) {
+        for (int h = 0; h < loc.nbHints; ++h) GetHint(r, loc.hints[h]);
+    });
 }
 
-void GetAnimation(TLevelByteReader& in, TItemAnimation& a) {
+void GetAnimation(TRecord& in, TItemAnimation& a) {
     Get(in, a.key);
     Get(in, a.FrameVisual);
     a.FrameStart = in.I32();
@@ -310,27 +367,35 @@ void GetAnimation(TLevelByteReader& in, TItemAnimation& a) {
     in.Short(a.m_BoundingHierarchyName);
 }
 
-void GetMove(TLevelByteReader& in, TItemMove& m) {
-    Get(in, m.key);
-    m.MoveLoop = in.Bool();
-    m.doBezier = in.Bool();
-    m.nbSteps = in.Count("move step", UNBOUNDED, STEP_FILE_SIZE);
-    m.step.resize(static_cast<std::size_t>(m.nbSteps));
-    for (TMoveStep& s : m.step) {
-        s.x = in.F32();
-        s.y = in.F32();
-        s.angle = in.F32();
-        s.zoomx = in.F32();
-        s.zoomy = in.F32();
-        s.alpha = in.F32();
-        s.dt = in.I32();
-        s.darkness = in.U8();
-        Get(in, s.animation);
-        s.isAbsolute = in.Bool();
-    }
+void GetStep(TRecord& in, TMoveStep& s) {
+    s.x = in.F32();
+    s.y = in.F32();
+    s.angle = in.F32();
+    s.zoomx = in.F32();
+    s.zoomy = in.F32();
+    s.alpha = in.F32();
+    s.dt = in.I32();
+    s.darkness = in.U8();
+    Get(in, s.animation);
+    s.isAbsolute = in.Bool();
 }
 
-void GetItem(TLevelByteReader& in, TItemCoreStuff& it) {
+void GetMove(TLevelByteReader& in, TItemMove& m) {
+    in.Record(MOVE_HEAD_FILE_SIZE, [&m](TRecord& r) {
+        Get(r, m.key);
+        m.MoveLoop = r.Bool();
+        m.doBezier = r.Bool();
+    });
+    m.nbSteps = in.Count("move step", UNBOUNDED, STEP_FILE_SIZE);
+    ResizeForFile(m.step, m.nbSteps);
+    in.Record(m.step.size() * STEP_FILE_SIZE, [&m](TRecord& r) {
+        for (TMoveStep& s : m.step) GetStep(r, s);
+    });
+}
+
+// From the file name to the slow-motion factor: every byte of the script buffer and of both
+// variable tables is read here, which is what lets the item skip zeroing them.
+void GetItemHead(TRecord& in, TItemCoreStuff& it) {
     in.Short(it.filename);
     Get(in, it.key);
     Get(in, it.location);
@@ -339,9 +404,6 @@ void GetItem(TLevelByteReader& in, TItemCoreStuff& it) {
     it.specificRole = in.U8();
     it.specificCursor = in.U8();
     it.source.size = in.I32();
-    if (it.source.size < 0 || it.source.size > ITEM_MAX_SCRIPT_SIZE) {
-        throw TFileFormatError("bad script size " + std::to_string(it.source.size));
-    }
     in.Bytes(it.source.script);
     for (bool& b : it.handleEvent) b = in.Bool();
     Get(in, it.defaultMove);
@@ -362,18 +424,17 @@ void GetItem(TLevelByteReader& in, TItemCoreStuff& it) {
     it.glowZOrder = in.I32();
     in.Short(it.hintName);
     for (itemVar& v : it.variable) Get(in, v);
-    it.nbFriendlyVariables = in.Count("named variable", ITEM_MAX_PARAMS, 0);
+    it.nbFriendlyVariables = in.I32();
     for (itemFriendlyVar& v : it.friendlyVariable) {
         in.Short(v.key);
         v.floatValue = in.F32();
         in.Short(v.stringValue);
     }
     it.slowMotionFactor = in.U8();
-    it.nbAnimations = in.Count("animation", ITEM_MAX_ANIMATIONS, ANIMATION_FILE_SIZE);
-    for (int a = 0; a < it.nbAnimations; ++a) GetAnimation(in, it.animation[a]);
-    it.nbMoves = in.Count("move", UNBOUNDED, MOVE_FILE_SIZE);
-    it.move.resize(static_cast<std::size_t>(it.nbMoves));
-    for (TItemMove& m : it.move) GetMove(in, m);
+}
+
+// From the position to the clipping rectangle: the item's runtime state as saved.
+void GetItemState(TRecord& in, TItemCoreStuff& it) {
     it.X = in.F32();
     it.Y = in.F32();
     it.Angle = in.F32();
@@ -402,20 +463,53 @@ void GetItem(TLevelByteReader& in, TItemCoreStuff& it) {
     it.ClipY = in.F32();
     it.ClipWidth = in.F32();
     it.ClipHeight = in.F32();
+}
+
+void GetEmitters(TLevelByteReader& in, TItemCoreStuff& it) {
     for (TMaxString& name : it.m_Emitters) name.Clear();
     it.m_NumEmitters = in.Count("emitter", ITEM_MAX_NUM_PARTICLE_EMITTERS, EMITTER_FILE_SIZE);
-    for (int e = 0; e < it.m_NumEmitters; ++e) {
-        in.Short(it.m_Emitters[e]);
-        it.m_RenderEmitterAboveItem[e] = in.Bool();
-        it.m_EmitterInheritItemRotation[e] = in.Bool();
-    }
+    in.Record(static_cast<std::size_t>(it.m_NumEmitters) * EMITTER_FILE_SIZE, [&it](TRecord& r) {
+        for (int e = 0; e < it.m_NumEmitters; ++e) {
+            r.Short(it.m_Emitters[e]);
+            it.m_RenderEmitterAboveItem[e] = r.Bool();
+            it.m_EmitterInheritItemRotation[e] = r.Bool();
+        }
+    });
+}
+
+// The rest of an item, after its head.
+void GetItemBody(TLevelByteReader& in, TItemCoreStuff& it) {
+    it.nbAnimations = in.Count("animation", ITEM_MAX_ANIMATIONS, ANIMATION_FILE_SIZE);
+    in.Record(static_cast<std::size_t>(it.nbAnimations) * ANIMATION_FILE_SIZE, [&it](TRecord& r) {
+        for (int a = 0; a < it.nbAnimations; ++a) GetAnimation(r, it.animation[a]);
+    });
+    it.nbMoves = in.Count("move", UNBOUNDED, MOVE_FILE_SIZE);
+    ResizeForFile(it.move, it.nbMoves);
+    for (TItemMove& m : it.move) GetMove(in, m);
+    in.Record(ITEM_STATE_FILE_SIZE, [&it](TRecord& r) { GetItemState(r, it); });
+    GetEmitters(in, it);
     const int32_t hierarchies =
         in.Count("collision hierarchy", UNBOUNDED, 256 + HIERARCHY_MIN_SIZE);
-    it.m_BoundingHierarchy.resize(static_cast<std::size_t>(hierarchies));
+    ResizeForFile(it.m_BoundingHierarchy, hierarchies);
     for (TItemHierarchy& h : it.m_BoundingHierarchy) {
-        in.Short(h.key);
+        in.Record(TMaxString::BYTES, [&h](TRecord& r) { r.Short(h.key); });
         DecodeHierarchy(in, h.hierarchy);
     }
+}
+
+// Appends the next item of the file to `items` (which has room reserved for it). The item is
+// made only once its head's bytes are known to be there, so it never holds an unread buffer.
+void GetItem(TLevelByteReader& in, std::vector<TItemCoreStuff>& items) {
+    TItemCoreStuff* it = nullptr;
+    in.Record(ITEM_HEAD_FILE_SIZE, [&items, &it](TRecord& r) {
+        it = &items.emplace_back(TFilledByReader{});
+        GetItemHead(r, *it);
+    });
+    if (it->source.size < 0 || it->source.size > ITEM_MAX_SCRIPT_SIZE) {
+        throw TFileFormatError("bad script size " + std::to_string(it->source.size));
+    }
+    CheckCount("named variable", it->nbFriendlyVariables, ITEM_MAX_PARAMS);
+    GetItemBody(in, *it);
 }
 
 }  // namespace
@@ -430,9 +524,13 @@ void EncodeHierarchy(const TStoredHierarchy& hierarchy, TLevelByteWriter& out) {
 
 void DecodeHierarchy(TLevelByteReader& in, TStoredHierarchy& hierarchy, int depth) {
     if (depth > MAX_HIERARCHY_DEPTH) throw TFileFormatError("collision hierarchy nested too deep");
-    in.Short(hierarchy.name);
-    const int32_t volumes = in.I32();
-    const int32_t children = in.I32();
+    int32_t volumes = 0;
+    int32_t children = 0;
+    in.Record(HIERARCHY_HEAD_FILE_SIZE, [&](TRecord& r) {
+        r.Short(hierarchy.name);
+        volumes = r.I32();
+        children = r.I32();
+    });
     const auto fits = [&in](int32_t count, std::size_t size) {
         return count >= 0 && static_cast<std::size_t>(count) <= in.Remaining() / size;
     };
@@ -443,11 +541,11 @@ void DecodeHierarchy(TLevelByteReader& in, TStoredHierarchy& hierarchy, int dept
     hierarchy.volumes.clear();
     hierarchy.volumes.reserve(static_cast<std::size_t>(volumes));
     for (int32_t v = 0; v < volumes; ++v) {
-        TStoredVolume volume;
+        TStoredVolume& volume = hierarchy.volumes.emplace_back();
         // An unknown type byte is skipped, as the game's reader does; it has no record.
-        if (GetVolume(in, volume)) hierarchy.volumes.push_back(std::move(volume));
+        if (!GetVolume(in, volume)) hierarchy.volumes.pop_back();
     }
-    hierarchy.children.resize(static_cast<std::size_t>(children));
+    ResizeForFile(hierarchy.children, children);
     for (TStoredHierarchy& child : hierarchy.children) DecodeHierarchy(in, child, depth + 1);
 }
 
@@ -486,34 +584,42 @@ std::vector<uint8_t> EncodeLevel(const TLevelCoreStuff& level, TLevelFileFormat 
 void DecodeLevel(std::span<const uint8_t> file, TLevelFileFormat format, TLevelCoreStuff& level) {
     TLevelByteReader in(file);
     if (format == TLevelFileFormat::Current) in.Skip(4);
-    level.format = in.U16();
-    in.Short(level.labelsFile);
+    in.Record(LEVEL_HEAD_FILE_SIZE, [&level](TRecord& r) {
+        level.format = r.U16();
+        r.Short(level.labelsFile);
+    });
     level.nbVisuals = in.Count("visual", LEVEL_MAX_VISUALS, VISUAL_FILE_SIZE);
-    for (int v = 0; v < level.nbVisuals; ++v) {
-        TLevelVisual& visual = level.visual[v];
-        Get(in, visual.key);
-        in.Short(visual.filename);
-        visual.isMainLayerVisualToLoadOnDemand = in.Bool();
-    }
+    in.Record(static_cast<std::size_t>(level.nbVisuals) * VISUAL_FILE_SIZE, [&level](TRecord& r) {
+        for (int v = 0; v < level.nbVisuals; ++v) {
+            TLevelVisual& visual = level.visual[v];
+            Get(r, visual.key);
+            r.Short(visual.filename);
+            visual.isMainLayerVisualToLoadOnDemand = r.Bool();
+        }
+    });
     level.nbItems = in.Count("item", UNBOUNDED, EMPTY_ITEM_FILE_SIZE);
-    for (int c = 0; c < LEVEL_BG_MAX_X; ++c) {
-        for (int r = 0; r < LEVEL_BG_MAX_Y; ++r) Get(in, level.backgroundLayer[c][r]);
-    }
-    Get(in, level.defaultLocation);
+    in.Record(BACKGROUND_FILE_SIZE, [&level](TRecord& r) {
+        for (auto& column : level.backgroundLayer) {
+            for (TKeyWord& cell : column) Get(r, cell);
+        }
+        Get(r, level.defaultLocation);
+    });
     level.nbLocations = in.Count("location", LEVEL_MAX_LOCATIONS, LOCATION_FILE_SIZE);
     for (int l = 0; l < level.nbLocations; ++l) GetLocation(in, level.location[l]);
-    level.currentLocation = in.I32();
-    in.Short(level.lastGameMusicPlayed);
-    level.HintItem = in.I32();
-    level.HintItemCoef = in.F32();
+    in.Record(LEVEL_TAIL_FILE_SIZE, [&level](TRecord& r) {
+        level.currentLocation = r.I32();
+        r.Short(level.lastGameMusicPlayed);
+        level.HintItem = r.I32();
+        level.HintItemCoef = r.F32();
+    });
     // Items are 30 KB or more each: check the count against what is really left now.
     if (static_cast<std::size_t>(level.nbItems) > in.Remaining() / EMPTY_ITEM_FILE_SIZE) {
         throw TFileFormatError("item count " + std::to_string(level.nbItems) +
                                " does not fit in the file");
     }
     level.item.clear();
-    level.item.resize(static_cast<std::size_t>(level.nbItems));
-    for (TItemCoreStuff& it : level.item) GetItem(in, it);
+    level.item.reserve(static_cast<std::size_t>(level.nbItems));
+    for (int32_t i = 0; i < level.nbItems; ++i) GetItem(in, level.item);
 }
 
 bool LooksLikeCurrentFormat(std::span<const uint8_t> file) {

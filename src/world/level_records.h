@@ -17,9 +17,16 @@ struct TKeyWord {
     int32_t id = -1;  // never trusted from a file: recomputed from `key`
 };
 
+// Tag for an item about to be read from a file: the file holds every byte of its script
+// buffer, so the buffer is left for the reader to fill rather than zeroed first.
+struct TFilledByReader {};
+
 struct TScriptCode {
     int32_t size = 0;
-    std::array<uint8_t, ITEM_MAX_SCRIPT_SIZE> script{};
+    std::array<uint8_t, ITEM_MAX_SCRIPT_SIZE> script;
+
+    TScriptCode() : script{} {}
+    explicit TScriptCode(TFilledByReader) {}
 };
 
 // Exactly `size` characters of the source (a damaged size is clamped to the buffer).
@@ -116,6 +123,9 @@ struct TItemAnimation {
 inline constexpr std::string_view NO_BOUNDING_HIERARCHY = "*None*";
 
 struct TItemCoreStuff {
+    TItemCoreStuff() = default;
+    explicit TItemCoreStuff(TFilledByReader tag) : source(tag) {}
+
     TMaxString filename;
     TKeyWord key;
     TKeyWord location;
