@@ -256,9 +256,21 @@ int main(int argc, char** argv) {
     backend->ResizeScreen(W, H);
     InstallRenderBackend(std::move(backend), W, H);
     TLumoraScene lumora(scene);
-    const double lumoraMs = MillisecondsPerFrame(frames, [&] { lumora.Draw(scene); });
 
     const char* partNames[] = {"layers", "rotated", "tinted", "particles"};
+    // A part named after the frame count draws only that part, for a profiler.
+    if (argc > 2) {
+        for (int part = 0; part < 4; ++part) {
+            if (std::strcmp(argv[2], partNames[part]) != 0) continue;
+            const double ms =
+                MillisecondsPerFrame(frames, [&] { lumora.DrawParts(scene, 1 << part); });
+            std::printf("%s only: %.3f ms/frame\n", partNames[part], ms);
+        }
+        InstallRenderBackend(nullptr, 0, 0);
+        return 0;
+    }
+    const double lumoraMs = MillisecondsPerFrame(frames, [&] { lumora.Draw(scene); });
+
     double partMs[4];
     for (int part = 0; part < 4; ++part) {
         partMs[part] = MillisecondsPerFrame(frames, [&] { lumora.DrawParts(scene, 1 << part); });

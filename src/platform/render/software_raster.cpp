@@ -13,6 +13,7 @@
 
 #include "platform/render/renderer.h"
 #include "platform/render/software_backend.h"
+#include "platform/render/software_fetch.h"
 #include "platform/render/software_spans.h"
 #include "shell/base/rounding.h"
 
@@ -134,7 +135,8 @@ constexpr int CHUNK = 256;
 // Texels fetched for a run of pixels: colours and coefficients, with room for the kernels to
 // read whole vectors.
 struct TFetched {
-    alignas(32) uint8_t colour[CHUNK * 3];
+    alignas(32) uint8_t colour[CHUNK * 3 + 16];
+    alignas(32) uint8_t alpha[CHUNK];
     alignas(32) uint8_t k[CHUNK];
 };
 
@@ -193,35 +195,54 @@ void NarrowToInside(int64_t start, int64_t step, int64_t limit, int64_t& lo, int
     hi = std::min(hi, last);
 }
 
+// Coefficients of fetched texels along a span whose fade steps by dt (16.16).
+template <TBlendKind Kind>
+void SpanCoefficients(const uint8_t* alpha, int64_t t, int64_t dt, int n, uint8_t* k) {
+    if constexpr (Kind == TBlendKind::Opaque) {
+        (void)alpha;
+        (void)t;
+        (void)dt;
+        std::memset(k, 255, static_cast<size_t>(n));
+    } else {
+        if (dt == 0) {
+            const int fade = static_cast<int>(t >> 16);
+            if constexpr (Kind == TBlendKind::Blend) {
+                lumora::spans::FadeRun(k, alpha, fade, n);
+            } else {
+                lumora::spans::StrengthRun(k, alpha, fade, n);
+            }
+            return;
+        }
+        for (int i = 0; i < n; ++i, t += dt) {
+            k[i] = static_cast<uint8_t>(Coefficient<Kind>(alpha[i], static_cast<int>(t >> 16)));
+        }
+    }
+}
+
 template <TBlendKind Kind, bool Tinted>
 void NearestSpan(TSpan s, const TSprite& sprite, TTint tint) {
-    const int w = sprite.Width;
-    const uint8_t* colour = sprite.ColorData.data();
-    const uint8_t* alpha = sprite.AlphaData.data();
     // Texels outside the image leave their pixels untouched: only the part of the span that
     // samples inside the image is drawn.
     int64_t lo = 0, hi = s.count - 1;
     NarrowToInside(s.u, s.du, static_cast<int64_t>(sprite.Width) << 16, lo, hi);
     NarrowToInside(s.v, s.dv, static_cast<int64_t>(sprite.Height) << 16, lo, hi);
     if (lo > hi) return;
-    int64_t u = s.u + s.du * lo, v = s.v + s.dv * lo, t = s.t + s.dt * lo;
+    lumora::spans::TTexelWalk walk{
+        sprite.ColorData.data(), sprite.AlphaData.data(), sprite.Width, sprite.Height,
+        s.u + s.du * lo,         s.v + s.dv * lo,         s.du,         s.dv};
+    int64_t t = s.t + s.dt * lo;
     uint8_t* d = s.d + lo * 3;
     uint8_t* a = s.a != nullptr ? s.a + lo : nullptr;
     TFetched f;
     for (int64_t left = hi - lo + 1; left > 0;) {
         const int n = static_cast<int>(std::min<int64_t>(left, CHUNK));
-        for (int i = 0; i < n; ++i, u += s.du, v += s.dv, t += s.dt) {
-            const size_t index = static_cast<size_t>(v >> 16) * w + static_cast<size_t>(u >> 16);
-            std::memcpy(f.colour + i * 3, colour + index * 3, 3);
-            if constexpr (Kind == TBlendKind::Opaque) {
-                f.k[i] = 255;
-            } else {
-                f.k[i] = static_cast<uint8_t>(
-                    Coefficient<Kind>(alpha[index], static_cast<int>(t >> 16)));
-            }
-        }
+        lumora::spans::FetchNearest(walk, n, f.colour, f.alpha);
+        SpanCoefficients<Kind>(f.alpha, t, s.dt, n, f.k);
         ApplyTint<Tinted>(f.colour, tint, n);
         Combine<Kind>(d, a, f.colour, f.k, n);
+        walk.u += walk.du * n;
+        walk.v += walk.dv * n;
+        t += s.dt * n;
         d += n * 3;
         if (a != nullptr) a += n;
         left -= n;

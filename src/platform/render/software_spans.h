@@ -11,6 +11,7 @@
 // and picked at load time by the processor.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -80,52 +81,76 @@ inline bool AllFull(TBytes16 k) {
     return (half[0] & half[1]) == ~uint64_t{0};
 }
 
-// d := d + ((k (s - d)) >> 8) for 0 < k < 255, s for k = 255, unchanged for k = 0.
-__attribute__((target_clones("avx2", "default"))) inline void BlendRun(uint8_t* d, const uint8_t* s,
-                                                                       const uint8_t* k, int n) {
-    int i = 0;
-    for (; i + GROUP <= n; i += GROUP) {
-        const TBytes16 kv = Load16(k + i);
-        uint8_t* dp = d + i * 3;
-        const uint8_t* sp = s + i * 3;
-        if (AllZero(kv)) continue;
-        if (AllFull(kv)) {
-            std::memcpy(dp, sp, GROUP * 3);
-            continue;
-        }
-        for (int third = 0; third < 3; ++third) {
-            BlendBytes(dp + third * 16, sp + third * 16, SpreadThird(kv, third));
-        }
+// One group of 16 pixels: d := d + ((k (s - d)) >> 8) for 0 < k < 255, s for k = 255,
+// unchanged for k = 0.
+inline void BlendGroup(uint8_t* d, const uint8_t* s, TBytes16 k) {
+    if (AllZero(k)) return;
+    if (AllFull(k)) {
+        std::memcpy(d, s, GROUP * 3);
+        return;
     }
-    for (; i < n; ++i) {
-        const int w = ScalarWeight(k[i]);
-        for (int c = 0; c < 3; ++c) {
-            uint8_t& dc = d[i * 3 + c];
-            dc = static_cast<uint8_t>((dc * (256 - w) + s[i * 3 + c] * w) >> 8);
-        }
+    for (int third = 0; third < 3; ++third) {
+        BlendBytes(d + third * 16, s + third * 16, SpreadThird(k, third));
     }
 }
 
-// d := min(255, d + ((k s) >> 8)) for k < 255, min(255, d + s) for k = 255.
+// One group of 16 pixels: d := min(255, d + ((k s) >> 8)), with s added whole at k = 255.
+inline void AddGroup(uint8_t* d, const uint8_t* s, TBytes16 k) {
+    if (AllZero(k)) return;
+    for (int third = 0; third < 3; ++third) {
+        AddBytes(d + third * 16, s + third * 16, SpreadThird(k, third));
+    }
+}
+
+// Copies fewer than LIMIT (at most 64) bytes with a few fixed-size moves that may overlap,
+// instead of a library call.
+template <int LIMIT>
+inline void CopySmall(uint8_t* d, const uint8_t* s, int bytes) {
+    const auto twice = [&](auto block) {
+        constexpr int SIZE = sizeof block;
+        std::memcpy(&block, s, SIZE);
+        decltype(block) last;
+        std::memcpy(&last, s + bytes - SIZE, SIZE);
+        std::memcpy(d, &block, SIZE);
+        std::memcpy(d + bytes - SIZE, &last, SIZE);
+    };
+    if (LIMIT > 32 && bytes >= 32) {
+        twice(std::array<uint64_t, 4>{});
+    } else if (LIMIT > 16 && bytes >= 16) {
+        twice(std::array<uint64_t, 2>{});
+    } else if (bytes >= 8) {
+        twice(uint64_t{});
+    } else if (bytes >= 4) {
+        twice(uint32_t{});
+    } else {
+        for (int i = 0; i < bytes; ++i) d[i] = s[i];
+    }
+}
+
+// Runs a group operation over n pixels; the last, partial group works on padded copies whose
+// extra coefficients are 0, so that no byte past the run is read or written.
+template <typename GroupFn>
+inline void ByGroups(uint8_t* d, const uint8_t* s, const uint8_t* k, int n, GroupFn group) {
+    int i = 0;
+    for (; i + GROUP <= n; i += GROUP) group(d + i * 3, s + i * 3, Load16(k + i));
+    const int rest = n - i;
+    if (rest == 0) return;
+    uint8_t dt[GROUP * 3] = {}, st[GROUP * 3] = {}, kt[GROUP] = {};
+    CopySmall<GROUP * 3>(dt, d + i * 3, rest * 3);
+    CopySmall<GROUP * 3>(st, s + i * 3, rest * 3);
+    CopySmall<GROUP>(kt, k + i, rest);
+    group(dt, st, Load16(kt));
+    CopySmall<GROUP * 3>(d + i * 3, dt, rest * 3);
+}
+
+__attribute__((target_clones("avx2", "default"))) inline void BlendRun(uint8_t* d, const uint8_t* s,
+                                                                       const uint8_t* k, int n) {
+    ByGroups(d, s, k, n, BlendGroup);
+}
+
 __attribute__((target_clones("avx2", "default"))) inline void AddRun(uint8_t* d, const uint8_t* s,
                                                                      const uint8_t* k, int n) {
-    int i = 0;
-    for (; i + GROUP <= n; i += GROUP) {
-        const TBytes16 kv = Load16(k + i);
-        if (AllZero(kv)) continue;
-        uint8_t* dp = d + i * 3;
-        const uint8_t* sp = s + i * 3;
-        for (int third = 0; third < 3; ++third) {
-            AddBytes(dp + third * 16, sp + third * 16, SpreadThird(kv, third));
-        }
-    }
-    for (; i < n; ++i) {
-        const int w = ScalarWeight(k[i]);
-        for (int c = 0; c < 3; ++c) {
-            uint8_t& dc = d[i * 3 + c];
-            dc = static_cast<uint8_t>(std::min(dc + ((s[i * 3 + c] * w) >> 8), 255));
-        }
-    }
+    ByGroups(d, s, k, n, AddGroup);
 }
 
 // The render target's opacity after a blend: the coefficient wherever a pixel was written.
@@ -141,13 +166,60 @@ __attribute__((target_clones("avx2", "default"))) inline void AddAlphaRun(uint8_
     for (int i = 0; i < n; ++i) a[i] = static_cast<uint8_t>(std::min(a[i] + k[i], 255));
 }
 
+// Runs a per-pixel byte operation over n values 16 at a time, the rest on a padded copy.
+template <typename ByteFn>
+inline void ByteGroups(uint8_t* out, const uint8_t* in, int n, ByteFn op) {
+    int i = 0;
+    for (; i + GROUP <= n; i += GROUP) Store16(out + i, op(Load16(in + i)));
+    const int rest = n - i;
+    if (rest == 0) return;
+    uint8_t tmp[GROUP] = {};
+    CopySmall<GROUP>(tmp, in + i, rest);
+    Store16(tmp, op(Load16(tmp)));
+    CopySmall<GROUP>(out + i, tmp, rest);
+}
+
 // The blitter's coefficients: texel alpha minus the fade, clamped to 0..255.
 __attribute__((target_clones("avx2", "default"))) inline void FadeRun(uint8_t* k,
                                                                       const uint8_t* alpha,
                                                                       int fade, int n) {
     // The fade is at most 255; below -255 it saturates every coefficient all the same.
-    const int f = std::max(fade, -255);
-    for (int i = 0; i < n; ++i) k[i] = static_cast<uint8_t>(std::clamp(alpha[i] - f, 0, 255));
+    const int16_t f = static_cast<int16_t>(std::max(fade, -255));
+    ByteGroups(k, alpha, n, [f](TBytes16 a) {
+        TWords16 x = __builtin_convertvector(a, TWords16) + static_cast<uint16_t>(256 - f);
+        // x = a - f + 256 lies in 1..766: below 256 clamps to 0, above 511 to 255.
+        x = x < 256 ? 256 : x;
+        x = x > 511 ? 511 : x;
+        return __builtin_convertvector(x - 256, TBytes16);
+    });
+}
+
+// The coefficients of an addition: texel alpha scaled by the remaining strength 256 - fade.
+__attribute__((target_clones("avx2", "default"))) inline void StrengthRun(uint8_t* k,
+                                                                          const uint8_t* alpha,
+                                                                          int fade, int n) {
+    const int strength = 256 - fade;
+    if (strength < 0 || strength > 257) {
+        // Outside the fades a vertex can give; kept exact all the same.
+        for (int i = 0; i < n; ++i) {
+            k[i] = static_cast<uint8_t>(std::clamp((strength * alpha[i]) >> 8, 0, 255));
+        }
+        return;
+    }
+    // 257 x 255 still fits 16 bits, and (257 x 255) >> 8 is 255: no clamp needed.
+    const uint16_t factor = static_cast<uint16_t>(strength);
+    ByteGroups(k, alpha, n, [factor](TBytes16 a) {
+        return __builtin_convertvector((__builtin_convertvector(a, TWords16) * factor) >> 8,
+                                       TBytes16);
+    });
+}
+
+// One group of 16 pixels tinted: s := (s x tint) >> 8 per channel.
+inline void TintGroup(uint8_t* out, const uint8_t* s, const TWords16 (&pattern)[3]) {
+    for (int third = 0; third < 3; ++third) {
+        const TWords16 sw = __builtin_convertvector(Load16(s + third * 16), TWords16);
+        Store16(out + third * 16, __builtin_convertvector((sw * pattern[third]) >> 8, TBytes16));
+    }
 }
 
 // s := (s x tint) >> 8 per channel, `tint` holding the red, green and blue factors.
@@ -155,17 +227,17 @@ __attribute__((target_clones("avx2", "default"))) inline void TintRun(uint8_t* o
                                                                       const uint8_t* s,
                                                                       const uint8_t (&tint)[3],
                                                                       int n) {
-    // The factors repeat every 3 bytes: a block of 48 lines up with whole vectors.
-    uint8_t pattern[GROUP * 3];
-    for (int j = 0; j < GROUP * 3; ++j) pattern[j] = tint[j % 3];
-    int j = 0;
-    const int bytes = n * 3;
-    for (; j + GROUP * 3 <= bytes; j += GROUP * 3) {
-        for (int b = 0; b < GROUP * 3; ++b) {
-            out[j + b] = static_cast<uint8_t>((s[j + b] * pattern[b]) >> 8);
-        }
-    }
-    for (; j < bytes; ++j) out[j] = static_cast<uint8_t>((s[j] * tint[j % 3]) >> 8);
+    // The factors repeat every 3 bytes: 48 bytes line up with whole vectors.
+    TWords16 pattern[3];
+    for (int j = 0; j < GROUP * 3; ++j) pattern[j / 16][j % 16] = tint[j % 3];
+    int i = 0;
+    for (; i + GROUP <= n; i += GROUP) TintGroup(out + i * 3, s + i * 3, pattern);
+    const int rest = n - i;
+    if (rest == 0) return;
+    uint8_t tmp[GROUP * 3] = {};
+    CopySmall<GROUP * 3>(tmp, s + i * 3, rest * 3);
+    TintGroup(tmp, tmp, pattern);
+    CopySmall<GROUP * 3>(out + i * 3, tmp, rest * 3);
 }
 
 }  // namespace lumora::spans

@@ -1,0 +1,111 @@
+#pragma once
+// Nearest-texel fetching along a triangle span for the software rasteriser: the colour and the
+// alpha of the texel under each pixel, gathered into runs that the span kernels combine with
+// the surface. The caller has already cut the span to the pixels whose texels lie inside the
+// image, so nothing here checks bounds per pixel.
+//
+// Rotated and scaled sprites read their texels along a slanted line through the image; with
+// AVX2 eight of them are gathered at once, otherwise one by one.
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace lumora::spans {
+
+// A walk through an image in 16.16 texel coordinates, every position inside the image.
+struct TTexelWalk {
+    const uint8_t* colour;  // 3 bytes per texel
+    const uint8_t* alpha;   // 1 byte per texel
+    int width, height;      // in texels
+    int64_t u, v, du, dv;
+};
+
+inline void FetchOne(const TTexelWalk& walk, int64_t u, int64_t v, uint8_t* colour,
+                     uint8_t* alpha) {
+    const size_t index = static_cast<size_t>(v >> 16) * walk.width + static_cast<size_t>(u >> 16);
+    std::memcpy(colour, walk.colour + index * 3, 3);
+    *alpha = walk.alpha[index];
+}
+
+// Texels for pixels [first, n) of the walk, one at a time.
+inline void FetchNearestScalar(const TTexelWalk& walk, int first, int n, uint8_t* colour,
+                               uint8_t* alpha) {
+    int64_t u = walk.u + walk.du * first, v = walk.v + walk.dv * first;
+    for (int i = first; i < n; ++i, u += walk.du, v += walk.dv) {
+        FetchOne(walk, u, v, colour + i * 3, alpha + i);
+    }
+}
+
+// Eight texels per step. The gathers read 4 bytes ending at each texel's last byte, so the
+// three bytes before it must belong to the image: the first three texels are left to the
+// scalar loop. Returns how many pixels it fetched (a multiple of 8).
+__attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& walk, int n,
+                                                            uint8_t* colour, uint8_t* alpha) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i du = _mm256_set1_epi32(static_cast<int32_t>(walk.du));
+    const __m256i dv = _mm256_set1_epi32(static_cast<int32_t>(walk.dv));
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(walk.u)),
+                                 _mm256_mullo_epi32(lanes, du));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(walk.v)),
+                                 _mm256_mullo_epi32(lanes, dv));
+    // The wrap-around of the last step past the span is never used.
+    const __m256i du8 = _mm256_slli_epi32(du, 3);
+    const __m256i dv8 = _mm256_slli_epi32(dv, 3);
+    const __m256i width = _mm256_set1_epi32(walk.width);
+    const __m256i three = _mm256_set1_epi32(3);
+    // Each 128-bit half packs its four R G B x words into 12 bytes.
+    const __m256i packColour =
+        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                         8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i packAlpha =
+        _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, 7, 11, 15,
+                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 16), width),
+                                               _mm256_srai_epi32(u, 16));
+        u = _mm256_add_epi32(u, du8);
+        v = _mm256_add_epi32(v, dv8);
+        if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(three, index)) != 0) break;
+        // Colour: the word ending at the texel's blue byte, shifted down by one byte.
+        const __m256i colourOffset = _mm256_sub_epi32(
+            _mm256_add_epi32(index, _mm256_add_epi32(index, index)), _mm256_set1_epi32(1));
+        const __m256i rgb = _mm256_srli_epi32(
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(walk.colour), colourOffset, 1), 8);
+        const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(walk.alpha),
+                                                 _mm256_sub_epi32(index, three), 1);
+        const __m256i packedRgb = _mm256_shuffle_epi8(rgb, packColour);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i * 3),
+                         _mm256_castsi256_si128(packedRgb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i * 3 + 12),
+                         _mm256_extracti128_si256(packedRgb, 1));
+        const __m256i packedA = _mm256_shuffle_epi8(a, packAlpha);
+        const uint32_t low = static_cast<uint32_t>(_mm256_extract_epi32(packedA, 0));
+        const uint32_t high = static_cast<uint32_t>(_mm256_extract_epi32(packedA, 4));
+        std::memcpy(alpha + i, &low, 4);
+        std::memcpy(alpha + i + 4, &high, 4);
+    }
+    return i;
+}
+
+inline bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Texels for `n` pixels along the walk. `colour` needs 4 bytes of room past n x 3.
+inline void FetchNearest(const TTexelWalk& walk, int n, uint8_t* colour, uint8_t* alpha) {
+    int done = 0;
+    // The vector walk works in 32-bit coordinates: the image and the steps must fit them.
+    constexpr int64_t STEP_LIMIT = int64_t{1} << 28;
+    const bool fits = walk.width < 32768 && walk.height < 32768 &&
+                      int64_t{walk.width} * walk.height * 3 < (int64_t{1} << 31) &&
+                      walk.du > -STEP_LIMIT && walk.du < STEP_LIMIT && walk.dv > -STEP_LIMIT &&
+                      walk.dv < STEP_LIMIT;
+    if (n >= 8 && fits && HasAvx2()) done = FetchNearestAvx2(walk, n, colour, alpha);
+    FetchNearestScalar(walk, done, n, colour, alpha);
+}
+
+}  // namespace lumora::spans
