@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -22,27 +23,69 @@ struct TTexelWalk {
     int64_t u, v, du, dv;
 };
 
-inline void FetchOne(const TTexelWalk& walk, int64_t u, int64_t v, uint8_t* colour,
-                     uint8_t* alpha) {
+// How a texel's alpha becomes the pixel's coefficient, for a fade that is the same along the
+// whole span. `fade` is bounded by the caller (|fade| < 2^20) so products stay in 32 bits.
+struct TCoefficientRule {
+    enum TMode { Alpha, Subtract, Scale } mode = Alpha;
+    int fade = 0;
+};
+
+// Alpha: the texel alpha itself; Subtract: alpha - fade; Scale: ((256 - fade) alpha) >> 8; each
+// clamped to 0..255.
+inline uint8_t ApplyRule(TCoefficientRule rule, int alpha) {
+    switch (rule.mode) {
+        case TCoefficientRule::Alpha:
+            return static_cast<uint8_t>(alpha);
+        case TCoefficientRule::Subtract:
+            return static_cast<uint8_t>(std::clamp(alpha - rule.fade, 0, 255));
+        case TCoefficientRule::Scale:
+            return static_cast<uint8_t>(std::clamp(((256 - rule.fade) * alpha) >> 8, 0, 255));
+    }
+    return 0;
+}
+
+inline void FetchOne(const TTexelWalk& walk, TCoefficientRule rule, int64_t u, int64_t v,
+                     uint8_t* colour, uint8_t* k) {
     const size_t index = static_cast<size_t>(v >> 16) * walk.width + static_cast<size_t>(u >> 16);
     std::memcpy(colour, walk.colour + index * 3, 3);
-    *alpha = walk.alpha[index];
+    *k = ApplyRule(rule, walk.alpha[index]);
 }
 
 // Texels for pixels [first, n) of the walk, one at a time.
-inline void FetchNearestScalar(const TTexelWalk& walk, int first, int n, uint8_t* colour,
-                               uint8_t* alpha) {
+inline void FetchNearestScalar(const TTexelWalk& walk, TCoefficientRule rule, int first, int n,
+                               uint8_t* colour, uint8_t* k) {
     int64_t u = walk.u + walk.du * first, v = walk.v + walk.dv * first;
     for (int i = first; i < n; ++i, u += walk.du, v += walk.dv) {
-        FetchOne(walk, u, v, colour + i * 3, alpha + i);
+        FetchOne(walk, rule, u, v, colour + i * 3, k + i);
     }
+}
+
+// The rule on eight alphas in 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i ApplyRuleAvx2(TCoefficientRule rule, __m256i a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi32(255);
+    switch (rule.mode) {
+        case TCoefficientRule::Alpha:
+            return a;
+        case TCoefficientRule::Subtract:
+            return _mm256_max_epi32(
+                _mm256_min_epi32(_mm256_sub_epi32(a, _mm256_set1_epi32(rule.fade)), full), zero);
+        case TCoefficientRule::Scale:
+            return _mm256_max_epi32(
+                _mm256_min_epi32(
+                    _mm256_srai_epi32(_mm256_mullo_epi32(a, _mm256_set1_epi32(256 - rule.fade)), 8),
+                    full),
+                zero);
+    }
+    return a;
 }
 
 // Eight texels per step. The gathers read 4 bytes ending at each texel's last byte, so the
 // three bytes before it must belong to the image: the first three texels are left to the
-// scalar loop. Returns how many pixels it fetched (a multiple of 8).
-__attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& walk, int n,
-                                                            uint8_t* colour, uint8_t* alpha) {
+// scalar loop. Returns how many pixels it fetched (a multiple of 8), colours and coefficients.
+__attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& walk,
+                                                            TCoefficientRule rule, int n,
+                                                            uint8_t* colour, uint8_t* k) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i du = _mm256_set1_epi32(static_cast<int32_t>(walk.du));
     const __m256i dv = _mm256_set1_epi32(static_cast<int32_t>(walk.dv));
@@ -55,12 +98,13 @@ __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& wa
     const __m256i dv8 = _mm256_slli_epi32(dv, 3);
     const __m256i width = _mm256_set1_epi32(walk.width);
     const __m256i three = _mm256_set1_epi32(3);
-    // Each 128-bit half packs its four R G B x words into 12 bytes.
+    // Each 128-bit half packs its four R G B x words into 12 bytes, and its four
+    // coefficients into 4.
     const __m256i packColour =
         _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
                          8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i packAlpha =
-        _mm256_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 3, 7, 11, 15,
+        _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -74,8 +118,10 @@ __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& wa
             _mm256_add_epi32(index, _mm256_add_epi32(index, index)), _mm256_set1_epi32(1));
         const __m256i rgb = _mm256_srli_epi32(
             _mm256_i32gather_epi32(reinterpret_cast<const int*>(walk.colour), colourOffset, 1), 8);
-        const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(walk.alpha),
-                                                 _mm256_sub_epi32(index, three), 1);
+        const __m256i a = ApplyRuleAvx2(
+            rule, _mm256_srli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(walk.alpha),
+                                                           _mm256_sub_epi32(index, three), 1),
+                                    24));
         const __m256i packedRgb = _mm256_shuffle_epi8(rgb, packColour);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i * 3),
                          _mm256_castsi256_si128(packedRgb));
@@ -84,8 +130,8 @@ __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& wa
         const __m256i packedA = _mm256_shuffle_epi8(a, packAlpha);
         const uint32_t low = static_cast<uint32_t>(_mm256_extract_epi32(packedA, 0));
         const uint32_t high = static_cast<uint32_t>(_mm256_extract_epi32(packedA, 4));
-        std::memcpy(alpha + i, &low, 4);
-        std::memcpy(alpha + i + 4, &high, 4);
+        std::memcpy(k + i, &low, 4);
+        std::memcpy(k + i + 4, &high, 4);
     }
     return i;
 }
@@ -95,8 +141,10 @@ inline bool HasAvx2() {
     return has;
 }
 
-// Texels for `n` pixels along the walk. `colour` needs 4 bytes of room past n x 3.
-inline void FetchNearest(const TTexelWalk& walk, int n, uint8_t* colour, uint8_t* alpha) {
+// Texels for `n` pixels along the walk: colours, and coefficients by `rule`. `colour` needs 4
+// bytes of room past n x 3.
+inline void FetchNearest(const TTexelWalk& walk, TCoefficientRule rule, int n, uint8_t* colour,
+                         uint8_t* k) {
     int done = 0;
     // The vector walk works in 32-bit coordinates: the image and the steps must fit them.
     constexpr int64_t STEP_LIMIT = int64_t{1} << 28;
@@ -104,8 +152,8 @@ inline void FetchNearest(const TTexelWalk& walk, int n, uint8_t* colour, uint8_t
                       int64_t{walk.width} * walk.height * 3 < (int64_t{1} << 31) &&
                       walk.du > -STEP_LIMIT && walk.du < STEP_LIMIT && walk.dv > -STEP_LIMIT &&
                       walk.dv < STEP_LIMIT;
-    if (n >= 8 && fits && HasAvx2()) done = FetchNearestAvx2(walk, n, colour, alpha);
-    FetchNearestScalar(walk, done, n, colour, alpha);
+    if (n >= 8 && fits && HasAvx2()) done = FetchNearestAvx2(walk, rule, n, colour, k);
+    FetchNearestScalar(walk, rule, done, n, colour, k);
 }
 
 }  // namespace lumora::spans

@@ -195,28 +195,17 @@ void NarrowToInside(int64_t start, int64_t step, int64_t limit, int64_t& lo, int
     hi = std::min(hi, last);
 }
 
-// Coefficients of fetched texels along a span whose fade steps by dt (16.16).
+// The coefficient rule of a span whose fade does not change along it; with a changing fade the
+// raw alphas are fetched and turned into coefficients pixel by pixel.
 template <TBlendKind Kind>
-void SpanCoefficients(const uint8_t* alpha, int64_t t, int64_t dt, int n, uint8_t* k) {
-    if constexpr (Kind == TBlendKind::Opaque) {
-        (void)alpha;
-        (void)t;
-        (void)dt;
-        std::memset(k, 255, static_cast<size_t>(n));
-    } else {
-        if (dt == 0) {
-            const int fade = static_cast<int>(t >> 16);
-            if constexpr (Kind == TBlendKind::Blend) {
-                lumora::spans::FadeRun(k, alpha, fade, n);
-            } else {
-                lumora::spans::StrengthRun(k, alpha, fade, n);
-            }
-            return;
-        }
-        for (int i = 0; i < n; ++i, t += dt) {
-            k[i] = static_cast<uint8_t>(Coefficient<Kind>(alpha[i], static_cast<int>(t >> 16)));
-        }
-    }
+lumora::spans::TCoefficientRule SpanRule(int64_t t, int64_t dt) {
+    using TRule = lumora::spans::TCoefficientRule;
+    // An opaque copy writes every texel it reaches: alpha - (-255) always clamps to 255.
+    if constexpr (Kind == TBlendKind::Opaque) return {TRule::Subtract, -255};
+    const int64_t fade = t >> 16;
+    if (dt != 0 || fade <= -(1 << 20) || fade >= (1 << 20)) return {TRule::Alpha, 0};
+    const int f = static_cast<int>(fade);
+    return {Kind == TBlendKind::Blend ? TRule::Subtract : TRule::Scale, f};
 }
 
 template <TBlendKind Kind, bool Tinted>
@@ -231,13 +220,20 @@ void NearestSpan(TSpan s, const TSprite& sprite, TTint tint) {
         sprite.ColorData.data(), sprite.AlphaData.data(), sprite.Width, sprite.Height,
         s.u + s.du * lo,         s.v + s.dv * lo,         s.du,         s.dv};
     int64_t t = s.t + s.dt * lo;
+    const lumora::spans::TCoefficientRule rule = SpanRule<Kind>(t, s.dt);
     uint8_t* d = s.d + lo * 3;
     uint8_t* a = s.a != nullptr ? s.a + lo : nullptr;
     TFetched f;
     for (int64_t left = hi - lo + 1; left > 0;) {
         const int n = static_cast<int>(std::min<int64_t>(left, CHUNK));
-        lumora::spans::FetchNearest(walk, n, f.colour, f.alpha);
-        SpanCoefficients<Kind>(f.alpha, t, s.dt, n, f.k);
+        lumora::spans::FetchNearest(walk, rule, n, f.colour, f.k);
+        if (rule.mode == lumora::spans::TCoefficientRule::Alpha) {
+            int64_t tt = t;
+            for (int i = 0; i < n; ++i, tt += s.dt) {
+                f.k[i] =
+                    static_cast<uint8_t>(Coefficient<Kind>(f.k[i], static_cast<int>(tt >> 16)));
+            }
+        }
         ApplyTint<Tinted>(f.colour, tint, n);
         Combine<Kind>(d, a, f.colour, f.k, n);
         walk.u += walk.du * n;
