@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "platform/render/drawing.h"
+#include "platform/render/software_fetch.h"
+#include "platform/render/software_spans.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -452,3 +455,188 @@ TEST_P(RecordedFrames, FastPathsDrawTheRecordedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RecordedFrames, ::testing::ValuesIn(RECORDED_FRAMES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- Span loops against the per-pixel rule -------------------------------------------------------
+
+namespace {
+
+// The integer rules pixel by pixel, as the rasteriser first wrote them.
+uint8_t ReferenceBlend(int d, int s, int k) {
+    if (k <= 0) return static_cast<uint8_t>(d);
+    if (k >= 255) return static_cast<uint8_t>(s);
+    return static_cast<uint8_t>(d + ((k * (s - d)) >> 8));
+}
+
+uint8_t ReferenceAdd(int d, int s, int k) {
+    if (k <= 0) return static_cast<uint8_t>(d);
+    return static_cast<uint8_t>(std::min(k == 255 ? d + s : d + ((k * s) >> 8), 255));
+}
+
+enum class CoefficientPattern { None, Full, Any, Runs };
+
+struct SpanCase {
+    bool additive;
+    int pixels;
+    CoefficientPattern pattern;
+};
+
+std::vector<uint8_t> Coefficients(CoefficientPattern pattern, int n, TestRandom& random) {
+    std::vector<uint8_t> k(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const uint8_t any = static_cast<uint8_t>(random.Next());
+        switch (pattern) {
+            case CoefficientPattern::None:
+                k[i] = 0;
+                break;
+            case CoefficientPattern::Full:
+                k[i] = 255;
+                break;
+            case CoefficientPattern::Any:
+                k[i] = any;
+                break;
+            // Whole groups of 0 and 255 take shortcuts; runs of 20 straddle them.
+            case CoefficientPattern::Runs:
+                k[i] = (i / 20) % 3 == 0 ? 0 : (i / 20) % 3 == 1 ? 255 : any;
+                break;
+        }
+    }
+    return k;
+}
+
+std::vector<SpanCase> SpanCases() {
+    std::vector<SpanCase> cases;
+    for (bool additive : {false, true}) {
+        for (int pixels : {0, 1, 5, 15, 16, 17, 33, 47, 48, 100, 256}) {
+            for (auto pattern : {CoefficientPattern::None, CoefficientPattern::Full,
+                                 CoefficientPattern::Any, CoefficientPattern::Runs}) {
+                cases.push_back({additive, pixels, pattern});
+            }
+        }
+    }
+    return cases;
+}
+
+}  // namespace
+
+class SpanLoops : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(SpanLoops, MatchThePerPixelRuleAndStayInsideTheRun) {
+    const SpanCase& c = GetParam();
+    TestRandom random(static_cast<uint32_t>(c.pixels * 8 + static_cast<int>(c.pattern) * 2 +
+                                            (c.additive ? 1 : 0)));
+    const int n = c.pixels;
+    // One byte of offset so that no run starts on a vector boundary; guard bytes after it.
+    constexpr int GUARD = 64;
+    std::vector<uint8_t> dest(static_cast<size_t>(n) * 3 + 1 + GUARD), source(dest.size());
+    std::vector<uint8_t> plane(static_cast<size_t>(n) + 1 + GUARD);
+    for (auto& b : dest) b = static_cast<uint8_t>(random.Next());
+    for (auto& b : source) b = static_cast<uint8_t>(random.Next());
+    for (auto& b : plane) b = static_cast<uint8_t>(random.Next());
+    const std::vector<uint8_t> k = Coefficients(c.pattern, n, random);
+    std::vector<uint8_t> expected = dest, expectedPlane = plane;
+    for (int i = 0; i < n; ++i) {
+        for (int ch = 0; ch < 3; ++ch) {
+            uint8_t& e = expected[1 + i * 3 + ch];
+            e = c.additive ? ReferenceAdd(e, source[1 + i * 3 + ch], k[i])
+                           : ReferenceBlend(e, source[1 + i * 3 + ch], k[i]);
+        }
+        uint8_t& a = expectedPlane[1 + i];
+        if (c.additive) {
+            a = static_cast<uint8_t>(std::min(a + k[i], 255));
+        } else if (k[i] > 0) {
+            a = k[i];
+        }
+    }
+    if (c.additive) {
+        lumora::spans::AddRun(dest.data() + 1, source.data() + 1, k.data(), n);
+        lumora::spans::AddAlphaRun(plane.data() + 1, k.data(), n);
+    } else {
+        lumora::spans::BlendRun(dest.data() + 1, source.data() + 1, k.data(), n);
+        lumora::spans::BlendAlphaRun(plane.data() + 1, k.data(), n);
+    }
+    EXPECT_EQ(dest, expected);
+    EXPECT_EQ(plane, expectedPlane);
+}
+
+std::string SpanCaseName(const ::testing::TestParamInfo<SpanCase>& info) {
+    static const char* const PATTERNS[] = {"none", "full", "any", "runs"};
+    return std::string(info.param.additive ? "add_" : "blend_") +
+           std::to_string(info.param.pixels) + "_" + PATTERNS[static_cast<int>(info.param.pattern)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SpanLoops, ::testing::ValuesIn(SpanCases()), SpanCaseName);
+
+TEST(SpanLoops, CoefficientsAndTintsMatchThePerPixelRuleForEveryFade) {
+    TestRandom random(7);
+    for (int n : {0, 1, 15, 16, 17, 40, 256}) {
+        std::vector<uint8_t> alpha(static_cast<size_t>(n));
+        for (auto& a : alpha) a = static_cast<uint8_t>(random.Next());
+        if (n > 2) alpha[0] = 0, alpha[1] = 255;
+        for (int fade : {-100000, -300, -255, -1, 0, 1, 51, 128, 255, 256, 257, 400}) {
+            std::vector<uint8_t> k(static_cast<size_t>(n) + 8, 77);
+            if (fade <= 255) {  // the blitter's fade never exceeds 255
+                lumora::spans::FadeRun(k.data(), alpha.data(), fade, n);
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(k[i], std::clamp(alpha[i] - fade, 0, 255)) << n << " " << fade;
+                }
+            }
+            lumora::spans::StrengthRun(k.data(), alpha.data(), fade, n);
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(k[i], std::clamp(((256 - fade) * alpha[i]) >> 8, 0, 255))
+                    << n << " " << fade;
+            }
+            EXPECT_EQ(k[static_cast<size_t>(n)], 77) << "wrote past the run";
+        }
+        std::vector<uint8_t> colour(static_cast<size_t>(n) * 3 + 8, 77), out(colour.size(), 77);
+        for (size_t i = 0; i < static_cast<size_t>(n) * 3; ++i) {
+            colour[i] = static_cast<uint8_t>(random.Next());
+        }
+        const uint8_t tint[3] = {255, 128, 3};
+        lumora::spans::TintRun(out.data(), colour.data(), tint, n);
+        for (int i = 0; i < n * 3; ++i) ASSERT_EQ(out[i], (colour[i] * tint[i % 3]) >> 8);
+        EXPECT_EQ(out[static_cast<size_t>(n) * 3], 77) << "wrote past the run";
+    }
+}
+
+TEST(SpanLoops, GatheredTexelsMatchTheTexelUnderEachPixel) {
+    TestRandom random(11);
+    TSprite sprite;
+    MakeNoiseSprite(sprite, 37, 29, random);
+    using TRule = lumora::spans::TCoefficientRule;
+    const TRule rules[] = {{TRule::Alpha, 0},
+                           {TRule::Subtract, 51},
+                           {TRule::Subtract, -255},
+                           {TRule::Scale, 77},
+                           {TRule::Scale, -1}};
+    for (int walkIndex = 0; walkIndex < 200; ++walkIndex) {
+        const int n = 1 + random.Below(120);
+        // Both ends inside the image, so every step between is inside too. Some walks start at
+        // the first texels, which the gathers leave to the scalar loop.
+        const auto inside = [&](int texels) {
+            return static_cast<int64_t>(random.Below(texels << 16));
+        };
+        const int64_t u0 = walkIndex % 10 == 0 ? 0 : inside(37),
+                      v0 = walkIndex % 10 == 0 ? 0 : inside(29);
+        const int64_t u1 = inside(37), v1 = inside(29);
+        const int64_t du = n > 1 ? (u1 - u0) / (n - 1) : 0;
+        const int64_t dv = n > 1 ? (v1 - v0) / (n - 1) : 0;
+        const lumora::spans::TTexelWalk walk{
+            sprite.ColorData.data(), sprite.AlphaData.data(), 37, 29, u0, v0, du, dv};
+        const TRule rule = rules[walkIndex % std::size(rules)];
+        std::vector<uint8_t> colour(static_cast<size_t>(n) * 3 + 16), k(static_cast<size_t>(n));
+        lumora::spans::FetchNearest(walk, rule, n, colour.data(), k.data());
+        for (int i = 0; i < n; ++i) {
+            const size_t index = static_cast<size_t>((v0 + dv * i) >> 16) * 37 +
+                                 static_cast<size_t>((u0 + du * i) >> 16);
+            for (int ch = 0; ch < 3; ++ch) {
+                ASSERT_EQ(colour[i * 3 + ch], sprite.ColorData[index * 3 + ch]) << walkIndex;
+            }
+            const int a = sprite.AlphaData[index];
+            const int expected = rule.mode == TRule::Alpha ? a
+                                 : rule.mode == TRule::Subtract
+                                     ? std::clamp(a - rule.fade, 0, 255)
+                                     : std::clamp(((256 - rule.fade) * a) >> 8, 0, 255);
+            ASSERT_EQ(k[i], expected) << walkIndex << " pixel " << i;
+        }
+    }
+}
