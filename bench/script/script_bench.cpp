@@ -193,18 +193,27 @@ void Compiling() {
         return;
     }
     // luac5.4 -p only parses; Lua's own load() does the same work in one process, without
-    // luac's start-up per file (luac aborts when given one file many times).
-    const int files = 200;
-    std::string command = "lua5.4 -e \"local f = io.open('" + luaFile.string() +
-                          "', 'rb'); local src = f:read('a'); f:close(); for i = 1, " +
-                          std::to_string(files) + " do assert(load(src)) end\"";
-    double luac = TimeCommand(command);
-    auto start = Clock::now();
-    for (int i = 0; i < files; ++i) engine.Compile(pas);
-    double ours = Seconds(start);
+    // luac's start-up per file (luac aborts when given one file many times). The start-up of
+    // that one process is measured with no load and taken off; each side keeps its best of a
+    // few rounds, as the machine may be busy with other work.
+    const int files = 200, rounds = 5;
+    auto luaCommand = [&](int times) {
+        return "lua5.4 -e \"local f = io.open('" + luaFile.string() +
+               "', 'rb'); local src = f:read('a'); f:close(); for i = 1, " + std::to_string(times) +
+               " do assert(load(src)) end\"";
+    };
+    double luac = 1e9, ours = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        double startUp = TimeCommand(luaCommand(0));
+        luac = std::min(luac, std::max(TimeCommand(luaCommand(files)) - startUp, 1e-6));
+        auto start = Clock::now();
+        for (int i = 0; i < files; ++i) engine.Compile(pas);
+        ours = std::min(ours, Seconds(start));
+    }
     std::printf(
-        "compile %zu bytes x %d: ours %.3f s, lua5.4 load() %.3f s, ratio %.2f (goal <= 1.0)\n",
-        pas.size(), files, ours, luac, ours / luac);
+        "compile %zu bytes x %d (best of %d): ours %.3f s, lua5.4 load() %.3f s, ratio %.2f "
+        "(goal <= 1.0)\n",
+        pas.size(), files, rounds, ours, luac, ours / luac);
     std::filesystem::remove(luaFile);
 }
 

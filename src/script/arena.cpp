@@ -16,20 +16,14 @@ size_t AlignUp(size_t v, size_t align) {
 
 }  // namespace
 
-void* TAstArena::Allocate(size_t bytes, size_t align) {
-    if (!m_Blocks.empty()) {
-        TBlock& b = m_Blocks.back();
-        size_t at = AlignUp(m_Used, align);
-        if (at + bytes <= b.size) {
-            m_Used = at + bytes;
-            return b.data.get() + at;
-        }
-    }
+void* TAstArena::AllocateBlock(size_t bytes, size_t align) {
     size_t last = m_Blocks.empty() ? FIRST_BLOCK / 2 : m_Blocks.back().size;
     size_t size = std::max(last * 2, AlignUp(bytes + align, 4096));
     m_Blocks.push_back({std::make_unique_for_overwrite<std::byte[]>(size), size});
-    m_Used = AlignUp(0, align) + bytes;
-    return m_Blocks.back().data.get();
+    m_Base = m_Blocks.back().data.get();
+    m_Capacity = size;
+    m_Used = bytes;  // new[] storage suits any alignment up to max_align_t, all the tree needs
+    return m_Base;
 }
 
 std::string_view TAstArena::Copy(std::string_view text) {
@@ -44,8 +38,13 @@ void TAstArena::Reset() {
     // The last block is the largest: blocks double.
     TBlock keep = std::move(m_Blocks.back());
     m_Blocks.clear();
+    m_Base = nullptr;
+    m_Capacity = 0;
     m_Used = 0;
-    if (keep.size <= MAX_KEPT_BLOCK) m_Blocks.push_back(std::move(keep));
+    if (keep.size > MAX_KEPT_BLOCK) return;
+    m_Blocks.push_back(std::move(keep));
+    m_Base = m_Blocks.back().data.get();
+    m_Capacity = m_Blocks.back().size;
 }
 
 size_t TAstArena::Reserved() const {

@@ -40,7 +40,13 @@ class TAstArena : public std::pmr::memory_resource {
     size_t Reserved() const;
 
   private:
-    void* Allocate(size_t bytes, size_t align);
+    void* Allocate(size_t bytes, size_t align) {
+        size_t at = (m_Used + align - 1) & ~(align - 1);
+        if (at + bytes > m_Capacity) return AllocateBlock(bytes, align);
+        m_Used = at + bytes;
+        return m_Base + at;
+    }
+    void* AllocateBlock(size_t bytes, size_t align);
     void* do_allocate(size_t bytes, size_t align) override { return Allocate(bytes, align); }
     void do_deallocate(void*, size_t, size_t) override {}
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
@@ -52,7 +58,9 @@ class TAstArena : public std::pmr::memory_resource {
         size_t size = 0;
     };
     std::vector<TBlock> m_Blocks;
-    size_t m_Used = 0;  // bytes used in the last block
+    std::byte* m_Base = nullptr;  // the last block
+    size_t m_Capacity = 0;        // its size
+    size_t m_Used = 0;            // bytes used in it
 };
 
 // Deleter of arena-held nodes: the arena reclaims their memory in one go.

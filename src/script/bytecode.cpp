@@ -1,13 +1,14 @@
 #include "script/bytecode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace lumora::script {
 namespace {
 
 constexpr char MAGIC[4] = {'L', 'P', 'S', 'B'};
-constexpr uint32_t VERSION = 1;
+constexpr uint32_t VERSION = 2;         // 2: word-wise checksum
 constexpr size_t MAX_ITEMS = 1u << 24;  // sanity bound on any count in a blob
 
 struct TOpShape {
@@ -20,21 +21,46 @@ constexpr TOpShape OP_SHAPES[] = {
 #undef LUMORA_OP_SHAPE
 };
 
-uint32_t Fnv(std::string_view data) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : data) {
-        h ^= c;
-        h *= 16777619u;
+// Checksum of the body: FNV-1a over little-endian 64-bit words, the tail bytes zero-padded. A
+// word at a time keeps it cheap on large programs; it guards against damage, not against intent.
+uint32_t Checksum(std::string_view data) {
+    uint64_t h = 14695981039346656037ull;
+    size_t i = 0;
+    auto word = [&](size_t at, size_t n) {
+        uint64_t w = 0;
+        for (size_t k = 0; k < n; ++k)
+            w |= static_cast<uint64_t>(static_cast<unsigned char>(data[at + k])) << (8 * k);
+        return w;
+    };
+    for (; i + 8 <= data.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data.data() + i, 8);
+        if constexpr (std::endian::native == std::endian::big) w = word(i, 8);
+        h = (h ^ w) * 1099511628211ull;
     }
-    return h;
+    if (i < data.size()) h = (h ^ word(i, data.size() - i)) * 1099511628211ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+void PutU32(char* at, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &v, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<char>(v >> (8 * i));
+    }
 }
 
 class TWriter {
   public:
-    void U8(uint8_t v) { m_Out.push_back(static_cast<char>(v)); }
-    void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+    // Room for `n` more bytes, to be filled through the returned pointer.
+    char* Extend(size_t n) {
+        size_t at = m_Out.size();
+        m_Out.resize(at + n);
+        return m_Out.data() + at;
     }
+    void Reserve(size_t n) { m_Out.reserve(n); }
+    void U8(uint8_t v) { m_Out.push_back(static_cast<char>(v)); }
+    void U32(uint32_t v) { PutU32(Extend(4), v); }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void I64(int64_t v) {
         U32(static_cast<uint32_t>(static_cast<uint64_t>(v)));
@@ -49,6 +75,8 @@ class TWriter {
         U32(static_cast<uint32_t>(s.size()));
         m_Out.append(s);
     }
+    // Writes a u32 over bytes already written at `at`.
+    void PatchU32(size_t at, uint32_t v) { PutU32(m_Out.data() + at, v); }
     std::string& Out() { return m_Out; }
 
   private:
@@ -123,13 +151,15 @@ void WriteFunc(TWriter& w, const TFunc& f) {
         w.I32(desc);
     }
     w.U32(static_cast<uint32_t>(f.code.size()));
+    char* at = w.Extend(f.code.size() * 20);
     for (size_t i = 0; i < f.code.size(); ++i) {
         const TIns& in = f.code[i];
-        w.U32(in.op);
-        w.I32(in.a);
-        w.I32(in.b);
-        w.I32(in.c);
-        w.I32(f.pos[i]);
+        for (uint32_t v :
+             {uint32_t{in.op}, static_cast<uint32_t>(in.a), static_cast<uint32_t>(in.b),
+              static_cast<uint32_t>(in.c), static_cast<uint32_t>(f.pos[i])}) {
+            PutU32(at, v);
+            at += 4;
+        }
     }
 }
 
@@ -250,10 +280,27 @@ bool VerifyDescs(const TProgram& p) {
     return true;
 }
 
+// Bytes the blob will take, close enough to write it without growing the buffer.
+size_t EstimateSize(const TProgram& p) {
+    size_t n = 64 + p.globalDescs.size() * 4 + p.consts.size() * 13 + p.descs.size() * 13 +
+               p.hosts.size() * 8;
+    for (const TConst& k : p.consts) n += k.s.size();
+    for (const TTypeDesc& d : p.descs) n += d.fields.size() * 4;
+    for (const THostImport& h : p.hosts) n += h.name.size();
+    for (const TFunc& f : p.funcs)
+        n += 32 + f.name.size() + f.params.size() + f.inits.size() * 8 + f.code.size() * 20;
+    return n;
+}
+
 }  // namespace
 
 std::string SerializeProgram(const TProgram& p) {
+    constexpr size_t HEADER = 12;  // magic, version, checksum of the rest
     TWriter w;
+    w.Reserve(EstimateSize(p));
+    for (char c : MAGIC) w.U8(static_cast<uint8_t>(c));
+    w.U32(VERSION);
+    w.U32(0);
     w.I32(p.nglobals);
     w.U32(static_cast<uint32_t>(p.globalDescs.size()));
     for (int32_t d : p.globalDescs) w.I32(d);
@@ -279,14 +326,8 @@ std::string SerializeProgram(const TProgram& p) {
     }
     w.U32(static_cast<uint32_t>(p.funcs.size()));
     for (const TFunc& f : p.funcs) WriteFunc(w, f);
-
-    std::string body = std::move(w.Out());
-    TWriter head;
-    for (char c : MAGIC) head.U8(static_cast<uint8_t>(c));
-    head.U32(VERSION);
-    head.U32(Fnv(body));
-    head.Out() += body;
-    return std::move(head.Out());
+    w.PatchU32(8, Checksum(std::string_view(w.Out()).substr(HEADER)));
+    return std::move(w.Out());
 }
 
 bool DeserializeProgram(std::string_view blob, int builtinCount, TProgram& p, std::string& error) {
@@ -300,7 +341,7 @@ bool DeserializeProgram(std::string_view blob, int builtinCount, TProgram& p, st
         return false;
     }
     std::string_view body = blob.substr(12);
-    if (head.U32() != Fnv(body)) {
+    if (head.U32() != Checksum(body)) {
         error = "checksum mismatch";
         return false;
     }

@@ -190,6 +190,8 @@ void TGen::Run() {
 void TGen::Func(size_t index) {
     m_D = m_Unit.funcs[index].get();
     m_F = &m_Prog.funcs[index];
+    m_F->code.reserve(64);  // an item handler's size; spares the first few regrowths
+    m_F->pos.reserve(64);
     m_Main = index == 0;
     m_F->name = m_D->name;
     m_F->exported = m_D->exported;

@@ -9,6 +9,7 @@
 
 #include "script/ast.h"
 #include "script/engine.h"
+#include "script/name_table.h"
 
 namespace lumora::script {
 
@@ -25,7 +26,7 @@ bool ParseHostDeclaration(std::string_view text, THostDecl& out, std::string& er
 
 struct TCompileEnv {
     const std::vector<THostDecl>* hosts = nullptr;
-    const std::unordered_map<std::string, int>* hostIndex = nullptr;  // name -> index in hosts
+    const TNameTable<int, std::string>* hostIndex = nullptr;  // name -> index in hosts
     std::function<bool(std::string_view)> uses;
     std::function<bool(std::string_view)> exports;
     TAstArena* arena = nullptr;  // reused between compiles; a private one when null

@@ -22,7 +22,7 @@ class TScriptProgram {
 struct TScriptEngine::TImpl {
     std::vector<std::unique_ptr<THostEntry>> hosts;  // stable addresses: programs point here
     std::vector<THostDecl> decls;                    // the same declarations, for the compiler
-    std::unordered_map<std::string, int> hostIndex;
+    TNameTable<int, std::string> hostIndex{256};     // kept across compiles
     TUsesHook uses;
     TExportHook exports;
     TScriptLimits limits;
@@ -62,14 +62,13 @@ bool TScriptEngine::DeclareHostFunction(std::string_view declaration, THostFunct
         if (error) *error = why;
         return false;
     }
-    auto it = m_Impl->hostIndex.find(decl.name);
-    if (it != m_Impl->hostIndex.end()) {
-        m_Impl->hosts[static_cast<size_t>(it->second)]->decl = decl;
-        m_Impl->hosts[static_cast<size_t>(it->second)]->fn = std::move(fn);
-        m_Impl->decls[static_cast<size_t>(it->second)] = decl;
+    if (const int* at = m_Impl->hostIndex.Find(decl.name)) {
+        m_Impl->hosts[static_cast<size_t>(*at)]->decl = decl;
+        m_Impl->hosts[static_cast<size_t>(*at)]->fn = std::move(fn);
+        m_Impl->decls[static_cast<size_t>(*at)] = decl;
         return true;
     }
-    m_Impl->hostIndex[decl.name] = static_cast<int>(m_Impl->hosts.size());
+    m_Impl->hostIndex.Insert(decl.name, static_cast<int>(m_Impl->hosts.size()));
     m_Impl->decls.push_back(decl);
     m_Impl->hosts.push_back(
         std::make_unique<THostEntry>(THostEntry{std::move(decl), std::move(fn)}));
@@ -80,9 +79,9 @@ bool TScriptEngine::BindHostFunction(std::string_view name, THostFunction fn) {
     std::string upper(name);
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    auto it = m_Impl->hostIndex.find(upper);
-    if (it == m_Impl->hostIndex.end()) return false;
-    m_Impl->hosts[static_cast<size_t>(it->second)]->fn = std::move(fn);
+    const int* at = m_Impl->hostIndex.Find(upper);
+    if (!at) return false;
+    m_Impl->hosts[static_cast<size_t>(*at)]->fn = std::move(fn);
     return true;
 }
 
@@ -119,12 +118,12 @@ std::shared_ptr<const TScriptProgram> TScriptEngine::Load(std::string_view bytec
         return nullptr;
     }
     for (const THostImport& imp : p->prog.hosts) {
-        auto it = m_Impl->hostIndex.find(imp.name);
-        if (it == m_Impl->hostIndex.end()) {
+        const int* at = m_Impl->hostIndex.Find(imp.name);
+        if (!at) {
             if (error) *error = "host function " + imp.name + " is not declared";
             return nullptr;
         }
-        const THostEntry* h = m_Impl->hosts[static_cast<size_t>(it->second)].get();
+        const THostEntry* h = m_Impl->hosts[static_cast<size_t>(*at)].get();
         if (h->decl.signature != imp.signature) {
             if (error) *error = "host function " + imp.name + " is declared differently";
             return nullptr;

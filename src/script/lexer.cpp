@@ -3,8 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
-#include <unordered_map>
 #include <utility>
+
+#include "script/name_table.h"
 
 namespace lumora::script {
 namespace {
@@ -61,11 +62,28 @@ constexpr TKeyword KEYWORDS[] = {
     {"EXTERNAL", TTok::KwExternal},
 };
 
+// Character classes by table: the lexer asks for every byte of the source.
+enum : uint8_t { C_IDENT = 1, C_DIGIT = 2, C_BLANK = 4 };
+constexpr std::array<uint8_t, 256> CHAR_CLASS = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[static_cast<size_t>(c)] = C_IDENT;
+    for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = C_IDENT;
+    t['_'] = C_IDENT;
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = C_DIGIT;
+    for (char c : {' ', '\t', '\r', '\n', '\f', '\v'}) t[static_cast<unsigned char>(c)] = C_BLANK;
+    return t;
+}();
+uint8_t ClassOf(char c) {
+    return CHAR_CLASS[static_cast<unsigned char>(c)];
+}
 bool IsIdentStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return ClassOf(c) == C_IDENT;
 }
 bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+    return ClassOf(c) == C_DIGIT;
+}
+bool IsIdentPart(char c) {
+    return (ClassOf(c) & (C_IDENT | C_DIGIT)) != 0;
 }
 bool IsHex(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -79,8 +97,10 @@ char Upper(char c) {
 void TLexer::SkipBlanks() {
     for (;;) {
         char c = At(m_Pos);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-            ++m_Pos;
+        if (ClassOf(c) == C_BLANK) {
+            size_t i = m_Pos + 1;
+            while (i < m_Src.size() && ClassOf(m_Src[i]) == C_BLANK) ++i;
+            m_Pos = i;
         } else if (c == '/' && At(m_Pos + 1) == '/') {
             while (m_Pos < m_Src.size() && m_Src[m_Pos] != '\r' && m_Src[m_Pos] != '\n') ++m_Pos;
         } else if (c == '{') {
@@ -95,16 +115,16 @@ void TLexer::SkipBlanks() {
     }
 }
 
-TToken TLexer::Next() {
+void TLexer::Next(TToken& t) {
     SkipBlanks();
-    TToken t;
+    t.kind = TTok::Eof;
     t.pos = static_cast<int>(m_Pos);
-    if (m_Pos >= m_Src.size()) return t;
+    t.text = {};
+    if (m_Pos >= m_Src.size()) return;
     char c = m_Src[m_Pos];
-    int start = static_cast<int>(m_Pos);
-    if (IsIdentStart(c)) return Word(start);
-    if (IsDigit(c) || c == '$') return Number(start);
-    if (c == '\'' || c == '#') return String(start);
+    if (IsIdentStart(c)) return Word(t);
+    if (IsDigit(c) || c == '$') return Number(t);
+    if (c == '\'' || c == '#') return String(t);
     ++m_Pos;
     auto two = [&](char next, TTok yes, TTok no) {
         if (At(m_Pos) == next) {
@@ -113,48 +133,47 @@ TToken TLexer::Next() {
         } else {
             t.kind = no;
         }
-        return t;
     };
     switch (c) {
         case '+':
             t.kind = TTok::Plus;
-            return t;
+            return;
         case '-':
             t.kind = TTok::Minus;
-            return t;
+            return;
         case '*':
             t.kind = TTok::Star;
-            return t;
+            return;
         case '/':
             t.kind = TTok::Slash;
-            return t;
+            return;
         case '=':
             t.kind = TTok::Eq;
-            return t;
+            return;
         case '(':
             t.kind = TTok::LParen;
-            return t;
+            return;
         case ')':
             t.kind = TTok::RParen;
-            return t;
+            return;
         case '[':
             t.kind = TTok::LBrack;
-            return t;
+            return;
         case ']':
             t.kind = TTok::RBrack;
-            return t;
+            return;
         case ',':
             t.kind = TTok::Comma;
-            return t;
+            return;
         case ';':
             t.kind = TTok::Semi;
-            return t;
+            return;
         case '^':
             t.kind = TTok::Caret;
-            return t;
+            return;
         case '@':
             t.kind = TTok::At;
-            return t;
+            return;
         case '.':
             return two('.', TTok::DotDot, TTok::Dot);
         case ':':
@@ -165,38 +184,43 @@ TToken TLexer::Next() {
             if (At(m_Pos) == '>') {
                 ++m_Pos;
                 t.kind = TTok::Ne;
-                return t;
+                return;
             }
             return two('=', TTok::Le, TTok::Lt);
         default:
             break;
     }
     t.kind = TTok::Bad;
-    t.text = std::string(1, c);
+    t.text = m_Src.substr(m_Pos - 1, 1);
     error = "Unknown character";
-    return t;
 }
 
-TToken TLexer::Word(int start) {
-    while (m_Pos < m_Src.size() && (IsIdentStart(m_Src[m_Pos]) || IsDigit(m_Src[m_Pos]))) ++m_Pos;
-    TToken t;
-    t.pos = start;
-    t.raw = std::string(m_Src.substr(start, m_Pos - start));
-    t.text.reserve(t.raw.size());
-    for (char c : t.raw) t.text.push_back(Upper(c));
-    static const std::unordered_map<std::string_view, TTok> keywords = [] {
-        std::unordered_map<std::string_view, TTok> m;
-        for (const auto& k : KEYWORDS) m.emplace(k.name, k.kind);
-        return m;
+void TLexer::Word(TToken& t) {
+    static const TNameTable<TTok> keywords = [] {
+        TNameTable<TTok> table(std::size(KEYWORDS));
+        for (const auto& k : KEYWORDS) table.Insert(k.name, k.kind);
+        return table;
     }();
-    auto it = keywords.find(t.text);
-    t.kind = it == keywords.end() ? TTok::Ident : it->second;
-    return t;
+    // Locals, not members: stores to the upper-case buffer would otherwise reload them.
+    const size_t start = m_Pos, size = m_Src.size();
+    const char* src = m_Src.data();
+    char* upper = m_Upper.data();
+    uint32_t h = NAME_HASH_SEED;
+    size_t i = start;
+    for (; i < size && IsIdentPart(src[i]); ++i) {
+        char u = Upper(src[i]);
+        upper[i] = u;
+        h = NameHashStep(h, u);
+    }
+    m_Pos = i;
+    t.text = std::string_view(upper + start, i - start);
+    t.hash = h;
+    const TTok* kw = keywords.Find(t.text, h);
+    t.kind = kw ? *kw : TTok::Ident;
 }
 
-TToken TLexer::Number(int start) {
-    TToken t;
-    t.pos = start;
+void TLexer::Number(TToken& t) {
+    size_t start = m_Pos;
     if (m_Src[m_Pos] == '$') {
         ++m_Pos;
         size_t b = m_Pos;
@@ -206,11 +230,11 @@ TToken TLexer::Number(int start) {
         if (b == m_Pos || r.ec != std::errc()) {
             t.kind = TTok::Bad;
             error = "Invalid number";
-            return t;
+            return;
         }
         t.kind = TTok::IntLit;
         t.ival = static_cast<int64_t>(v);
-        return t;
+        return;
     }
     while (IsDigit(At(m_Pos))) ++m_Pos;
     bool real = false;
@@ -233,7 +257,7 @@ TToken TLexer::Number(int start) {
         auto r = std::from_chars(b, e, v);
         t.kind = TTok::RealLit;
         t.rval = r.ec == std::errc() ? v : 0.0;
-        return t;
+        return;
     }
     uint64_t v = 0;
     auto r = std::from_chars(b, e, v);
@@ -243,7 +267,7 @@ TToken TLexer::Number(int start) {
         std::from_chars(b, e, d);
         t.kind = TTok::RealLit;
         t.rval = d;
-        return t;
+        return;
     }
     t.kind = TTok::IntLit;
     t.ival = static_cast<int64_t>(v);
@@ -251,13 +275,11 @@ TToken TLexer::Number(int start) {
         t.kind = TTok::RealLit;
         t.rval = static_cast<double>(v);
     }
-    return t;
 }
 
-TToken TLexer::String(int start) {
-    TToken t;
-    t.pos = start;
+void TLexer::String(TToken& t) {
     t.kind = TTok::StrLit;
+    m_Literal.clear();
     for (;;) {
         char c = At(m_Pos);
         if (c == '\'' && m_Pos < m_Src.size()) {
@@ -266,18 +288,18 @@ TToken TLexer::String(int start) {
                 if (m_Pos >= m_Src.size() || m_Src[m_Pos] == '\r' || m_Src[m_Pos] == '\n') {
                     t.kind = TTok::Bad;
                     error = "Unterminated string";
-                    return t;
+                    return;
                 }
                 char d = m_Src[m_Pos++];
                 if (d == '\'') {
                     if (At(m_Pos) == '\'') {
-                        t.text.push_back('\'');
+                        m_Literal.push_back('\'');
                         ++m_Pos;
                         continue;
                     }
                     break;
                 }
-                t.text.push_back(d);
+                m_Literal.push_back(d);
             }
         } else if (c == '#' && m_Pos < m_Src.size()) {
             ++m_Pos;
@@ -295,11 +317,12 @@ TToken TLexer::String(int start) {
             if (b == m_Pos || r.ec != std::errc() || v > 255) {
                 t.kind = TTok::Bad;
                 error = "Invalid character code";
-                return t;
+                return;
             }
-            t.text.push_back(static_cast<char>(v));
+            m_Literal.push_back(static_cast<char>(v));
         } else {
-            return t;
+            t.text = m_Literal;
+            return;
         }
     }
 }

@@ -91,27 +91,37 @@ enum class TTok : uint8_t {
 struct TToken {
     TTok kind = TTok::Eof;
     int pos = 0;
-    std::string text;  // identifier (upper case), string literal bytes, or the bad character
-    std::string raw;   // identifier as written
+    // Identifier (upper case), string literal bytes, or the bad character; held by the lexer
+    // until its next token.
+    std::string_view text;
+    uint32_t hash = 0;  // NameHash of an identifier's text
     int64_t ival = 0;
     double rval = 0.0;
 };
 
 class TLexer {
   public:
-    explicit TLexer(std::string_view source) : m_Src(source) {}
+    explicit TLexer(std::string_view source) : m_Src(source), m_Upper(source.size(), '\0') {}
     // Reads the next token; a lexical error yields TTok::Bad with a message in `error`.
-    TToken Next();
+    TToken Next() {
+        TToken t;
+        Next(t);
+        return t;
+    }
+    // The same into `t`.
+    void Next(TToken& t);
     std::string error;
 
   private:
     void SkipBlanks();
-    TToken Number(int start);
-    TToken String(int start);
-    TToken Word(int start);
+    void Number(TToken& t);
+    void String(TToken& t);
+    void Word(TToken& t);
     char At(size_t i) const { return i < m_Src.size() ? m_Src[i] : '\0'; }
 
     std::string_view m_Src;
+    std::string m_Upper;    // identifiers folded to upper case, at their source offsets
+    std::string m_Literal;  // the bytes of the last string literal
     size_t m_Pos = 0;
 };
 

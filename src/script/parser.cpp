@@ -7,6 +7,7 @@
 
 #include "script/compiler.h"
 #include "script/lexer.h"
+#include "script/name_table.h"
 #include "script/stdlib.h"
 
 namespace lumora::script {
@@ -31,6 +32,19 @@ struct TSym {
 };
 
 using TArgs = std::pmr::vector<PExpr>;
+
+// Builtins the parser expands in place instead of calling the library.
+bool IsExpandedBuiltin(std::string_view name, uint32_t hash) {
+    static const TNameTable<bool> names = [] {
+        TNameTable<bool> table;
+        for (const char* n :
+             {"LENGTH", "GETARRAYLENGTH", "HIGH", "LOW", "SETLENGTH", "SETARRAYLENGTH", "ORD",
+              "CHR", "SUCC", "PRED", "ASSIGNED", "VARGETTYPE", "VARTYPE"})
+            table.Insert(n, true);
+        return table;
+    }();
+    return names.Find(name, hash) != nullptr;
+}
 
 struct TWith {
     TExpr* target;  // template, cloned at each use
@@ -62,7 +76,7 @@ class TParser {
   private:
     // --- tokens
     void Advance() {
-        m_Tok = m_Lex.Next();
+        m_Lex.Next(m_Tok);
         if (m_Tok.kind == TTok::Bad) Fail(m_Lex.error, m_Tok.pos);
     }
     bool Is(TTok k) const { return m_Tok.kind == k; }
@@ -77,7 +91,7 @@ class TParser {
     }
     std::string ExpectIdent() {
         if (!Is(TTok::Ident)) Fail("Identifier expected", m_Tok.pos);
-        std::string name = m_Tok.text;
+        std::string name(m_Tok.text);
         Advance();
         return name;
     }
@@ -97,7 +111,14 @@ class TParser {
     }
     void InitBuiltinTypes();
     void Declare(const std::string& name, TSym sym, int pos);
-    TSym* Lookup(const std::string& name);
+    TSym* Lookup(std::string_view name, uint32_t hash);
+    TSym* Lookup(std::string_view name) { return Lookup(name, NameHash(name)); }
+    // The symbol the current identifier token names, if any.
+    TSym* LookupToken() { return Is(TTok::Ident) ? Lookup(m_Tok.text, m_Tok.hash) : nullptr; }
+    // Binds `name` in the global scope, replacing what was there (the built-in names).
+    void SetGlobal(std::string_view name, const TSym& sym) {
+        m_Globals.Set(m_Arena.Copy(name), m_Arena.Make<TSym>(sym));
+    }
     TType* ParseType();
     TType* ParseTypeName();
     TType* ParseArrayType();
@@ -132,12 +153,13 @@ class TParser {
     PExpr ParseTerm();
     PExpr ParseFactor();
     PExpr ParseDesignator();
-    PExpr ParseIdentifier(const std::string& name, int pos);
+    PExpr ParseIdentifier(const std::string& name, uint32_t hash, int pos);
     PExpr ParseSelectors(PExpr e);
     PExpr ParseSetCons(int pos);
     PExpr CallScript(int func, int pos);
     PExpr CallHost(int host, int pos);
-    PExpr CallBuiltin(const std::string& name, int pos, bool& handled);
+    PExpr CallBuiltin(const std::string& name, uint32_t hash, int pos, bool& handled);
+    PExpr CallLibrary(const std::string& name, uint32_t hash, int pos, bool& handled);
     PExpr CallProcVar(PExpr proc, int pos);
     TArgs ParseArgs();
     void BindArgs(TExpr& call, TArgs args, const TSig& sig, int pos);
@@ -178,16 +200,19 @@ class TParser {
     const TCompileEnv& m_Env;
     TUnit& m_Unit;
     TAstArena& m_Arena;
-    std::unordered_map<std::string, TSym> m_Globals;
-    std::unordered_map<std::string, TSym>* m_Locals = nullptr;
+    using TScope = TNameTable<TSym*>;  // symbols live in the arena
+    TScope m_Globals{256};
+    TScope m_RoutineScope{32};
+    TScope* m_Locals = nullptr;  // m_RoutineScope inside a routine
     TFuncDef* m_Func = nullptr;  // routine being parsed (nullptr for the main body)
     std::vector<TWith> m_With;
     std::vector<PExpr> m_WithStore;
     int m_Depth = 0;
     int m_LoopDepth = 0;
-    std::unordered_map<std::string, int> m_HostIndex;  // name -> engine index
-    const std::unordered_map<std::string, int>* m_Hosts = nullptr;
+    TNameTable<int, std::string> m_HostIndex;  // name -> engine index
+    const TNameTable<int, std::string>* m_Hosts = nullptr;
     std::unordered_map<int, int> m_HostImport;  // engine index -> import index
+    std::vector<TSig> m_ImportSigs;             // per import: its parameters as declared
 
     TType* m_Integer = nullptr;
     TType* m_Int64 = nullptr;
@@ -208,18 +233,18 @@ class TParser {
 // ---------------------------------------------------------------- symbols and types
 
 void TParser::Declare(const std::string& name, TSym sym, int pos) {
-    auto& scope = m_Locals ? *m_Locals : m_Globals;
-    if (scope.count(name)) Fail("Duplicate identifier '" + name + "'", pos);
-    scope.emplace(name, std::move(sym));
+    TScope& scope = m_Locals ? *m_Locals : m_Globals;
+    uint32_t hash = NameHash(name);
+    if (scope.Find(name, hash)) Fail("Duplicate identifier '" + name + "'", pos);
+    scope.Insert(m_Arena.Copy(name), hash, m_Arena.Make<TSym>(std::move(sym)));
 }
 
-TSym* TParser::Lookup(const std::string& name) {
+TSym* TParser::Lookup(std::string_view name, uint32_t hash) {
     if (m_Locals) {
-        auto it = m_Locals->find(name);
-        if (it != m_Locals->end()) return &it->second;
+        if (TSym** local = m_Locals->Find(name, hash)) return *local;
     }
-    auto it = m_Globals.find(name);
-    return it == m_Globals.end() ? nullptr : &it->second;
+    TSym** global = m_Globals.Find(name, hash);
+    return global ? *global : nullptr;
 }
 
 void TParser::InitBuiltinTypes() {
@@ -227,7 +252,7 @@ void TParser::InitBuiltinTypes() {
         TSym s;
         s.kind = SymK::Type;
         s.type = t;
-        m_Globals[n] = s;
+        SetGlobal(n, s);
     };
     m_Integer = NewType(TKind::Int, NR_S32, "INTEGER");
     m_Int64 = NewType(TKind::Int, INT_S64, "INT64");
@@ -248,8 +273,8 @@ void TParser::InitBuiltinTypes() {
     alias("INT64", m_Int64);
     alias("BYTE", m_Byte);
     alias("CARDINAL", NewType(TKind::Int, NR_U32, "CARDINAL"));
-    alias("LONGWORD", m_Globals["CARDINAL"].type);
-    alias("DWORD", m_Globals["CARDINAL"].type);
+    alias("LONGWORD", Lookup("CARDINAL")->type);
+    alias("DWORD", Lookup("CARDINAL")->type);
     alias("SHORTINT", NewType(TKind::Int, NR_S8, "SHORTINT"));
     alias("WORD", NewType(TKind::Int, NR_U16, "WORD"));
     alias("SMALLINT", NewType(TKind::Int, NR_S16, "SMALLINT"));
@@ -276,7 +301,7 @@ void TParser::InitBuiltinTypes() {
             s.kind = SymK::Const;
             s.type = t;
             s.ival = static_cast<int64_t>(i);
-            m_Globals[names[i]] = s;
+            SetGlobal(names[i], s);
         }
         return t;
     };
@@ -308,13 +333,13 @@ void TParser::InitBuiltinTypes() {
                                           "ERNULLVARIANTERROR",
                                           "ERINTERFACENOTSUPPORTED",
                                           "ERCUSTOMERROR"});
-    m_Globals["TPSEXCEPTION"] = m_Globals["TIFEXCEPTION"];
+    SetGlobal("TPSEXCEPTION", *Lookup("TIFEXCEPTION"));
     auto constant = [&](const char* n, TType* t, int64_t v) {
         TSym s;
         s.kind = SymK::Const;
         s.type = t;
         s.ival = v;
-        m_Globals[n] = s;
+        SetGlobal(n, s);
     };
     constant("TRUE", m_Bool, 1);
     constant("FALSE", m_Bool, 0);
@@ -386,8 +411,7 @@ TType* TParser::ParseType() {
             Expect(TTok::Colon);
             t->sig.result = ParseType();
         }
-    } else if (Is(TTok::Ident) &&
-               !(Lookup(m_Tok.text) && Lookup(m_Tok.text)->kind == SymK::Const)) {
+    } else if (Is(TTok::Ident) && !(LookupToken() && LookupToken()->kind == SymK::Const)) {
         t = ParseTypeName();
     } else {
         // subrange lo..hi
@@ -414,7 +438,7 @@ TType* TParser::ParseArrayType() {
     std::vector<std::pair<int64_t, int64_t>> dims;
     do {
         int64_t lo, hi;
-        TSym* s = Is(TTok::Ident) ? Lookup(m_Tok.text) : nullptr;
+        TSym* s = LookupToken();
         if (s && s->kind == SymK::Type && IsOrdinal(s->type)) {
             Advance();
             lo = s->type->low;
@@ -488,7 +512,7 @@ void TParser::ParseProgram() {
         m_Hosts = m_Env.hostIndex;
     } else {
         for (size_t i = 0; i < m_Env.hosts->size(); ++i)
-            m_HostIndex[(*m_Env.hosts)[i].name] = static_cast<int>(i);
+            m_HostIndex.Set((*m_Env.hosts)[i].name, static_cast<int>(i));
         m_Hosts = &m_HostIndex;
     }
     auto main = std::make_unique<TFuncDef>();
@@ -669,7 +693,8 @@ void TParser::ParseRoutine(bool isFunction) {
         sig.result = ParseType();
     }
     Expect(TTok::Semi);
-    TSym* existing = m_Globals.count(name) ? &m_Globals[name] : nullptr;
+    TSym* existing = nullptr;
+    if (TSym** found = m_Globals.Find(name)) existing = *found;
     TFuncDef* f = nullptr;
     if (existing && existing->kind == SymK::Func && !m_Unit.funcs[existing->index]->defined) {
         f = m_Unit.funcs[existing->index].get();
@@ -684,7 +709,7 @@ void TParser::ParseRoutine(bool isFunction) {
         TSym s;
         s.kind = SymK::Func;
         s.index = static_cast<int>(m_Unit.funcs.size());
-        m_Globals[name] = s;
+        SetGlobal(name, s);
         m_Unit.funcs.push_back(std::move(def));
         f = m_Unit.funcs.back().get();
     }
@@ -695,8 +720,8 @@ void TParser::ParseRoutine(bool isFunction) {
     }
     if (Is(TTok::KwExternal)) Fail("External routines are not supported", m_Tok.pos);
     f->defined = true;
-    std::unordered_map<std::string, TSym> locals;
-    m_Locals = &locals;
+    m_RoutineScope.Clear();
+    m_Locals = &m_RoutineScope;
     m_Func = f;
     f->nslots = 1;
     f->locals.clear();
@@ -706,7 +731,7 @@ void TParser::ParseRoutine(bool isFunction) {
         r.kind = SymK::Var;
         r.type = f->sig.result;
         r.index = 0;
-        locals["RESULT"] = r;
+        m_RoutineScope.Set("RESULT", m_Arena.Make<TSym>(r));
     }
     for (auto& p : f->sig.params) {
         TSym s;
@@ -762,8 +787,7 @@ PStmt TParser::ParseStatement() {
     int pos = m_Tok.pos;
     // label: statement
     if (Is(TTok::IntLit) || Is(TTok::Ident)) {
-        std::string n = Is(TTok::IntLit) ? std::to_string(m_Tok.ival) : m_Tok.text;
-        TSym* sym = Lookup(n);
+        TSym* sym = Is(TTok::Ident) ? LookupToken() : Lookup(std::to_string(m_Tok.ival));
         if (sym && sym->kind == SymK::Label) {
             Advance();
             Expect(TTok::Colon);
@@ -813,7 +837,7 @@ PStmt TParser::ParseStatement() {
             break;
         case TTok::KwGoto: {
             Advance();
-            std::string n = Is(TTok::IntLit) ? std::to_string(m_Tok.ival) : m_Tok.text;
+            std::string n = Is(TTok::IntLit) ? std::to_string(m_Tok.ival) : std::string(m_Tok.text);
             TSym* sym = Lookup(n);
             if (!sym || sym->kind != SymK::Label) Fail("Unknown label '" + n + "'", m_Tok.pos);
             Advance();
@@ -842,22 +866,33 @@ PStmt TParser::ParseAssignOrCall() {
     int pos = m_Tok.pos;
     auto s = NewStmt();
     s->pos = pos;
-    std::string name = m_Tok.text;
-    TSym* sym = Lookup(name);
-    bool shadowed = sym != nullptr;
-    if (!shadowed && (name == "EXIT" || name == "BREAK" || name == "CONTINUE")) {
+    TSym* sym = LookupToken();
+    // Statement words that are not reserved: a declaration of the same name hides them.
+    enum class TWord : uint8_t { None, Exit, Break, Continue, Inc, Dec };
+    TWord word = TWord::None;
+    if (!sym) {
+        std::string_view name = m_Tok.text;
+        word = name == "EXIT"       ? TWord::Exit
+               : name == "BREAK"    ? TWord::Break
+               : name == "CONTINUE" ? TWord::Continue
+               : name == "INC"      ? TWord::Inc
+               : name == "DEC"      ? TWord::Dec
+                                    : TWord::None;
+    }
+    if (word == TWord::Exit || word == TWord::Break || word == TWord::Continue) {
         Advance();
-        if (name == "EXIT") {
+        if (word == TWord::Exit) {
             s->kind = SK::Exit;
             if (Accept(TTok::LParen)) Expect(TTok::RParen);
         } else {
             if (m_LoopDepth == 0)
-                Fail(name == "BREAK" ? "BREAK outside a loop" : "CONTINUE outside a loop", pos);
-            s->kind = name == "BREAK" ? SK::Break : SK::Continue;
+                Fail(word == TWord::Break ? "BREAK outside a loop" : "CONTINUE outside a loop",
+                     pos);
+            s->kind = word == TWord::Break ? SK::Break : SK::Continue;
         }
         return s;
     }
-    if (!shadowed && (name == "INC" || name == "DEC")) {
+    if (word == TWord::Inc || word == TWord::Dec) {
         Advance();
         Expect(TTok::LParen);
         PExpr target = ParseDesignator();
@@ -868,7 +903,8 @@ PStmt TParser::ParseAssignOrCall() {
         TType* t = target->type;
         PExpr cur = Clone(m_Arena, *target);
         if (t->kind != TKind::Int) cur = Convert(std::move(cur), m_Integer, pos, true);
-        PExpr sum = Binary(name == "INC" ? Op::Add : Op::Sub, std::move(cur), std::move(step), pos);
+        PExpr sum =
+            Binary(word == TWord::Inc ? Op::Add : Op::Sub, std::move(cur), std::move(step), pos);
         s->kind = SK::Assign;
         s->e.push_back(std::move(target));
         s->e.push_back(Convert(std::move(sum), t, pos, true));
@@ -1238,7 +1274,7 @@ PExpr TParser::ParseFactor() {
             break;
         case TTok::At: {
             Advance();
-            TSym* f = Is(TTok::Ident) ? Lookup(m_Tok.text) : nullptr;
+            TSym* f = LookupToken();
             if (!f || f->kind != SymK::Func) Fail("Procedure expected", m_Tok.pos);
             Advance();
             e = NewExpr();
@@ -1298,12 +1334,13 @@ PExpr TParser::ParseSetCons(int pos) {
 
 PExpr TParser::ParseDesignator() {
     int pos = m_Tok.pos;
+    uint32_t hash = m_Tok.hash;
     std::string name = ExpectIdent();
-    PExpr e = ParseIdentifier(name, pos);
+    PExpr e = ParseIdentifier(name, hash, pos);
     return ParseSelectors(std::move(e));
 }
 
-PExpr TParser::ParseIdentifier(const std::string& name, int pos) {
+PExpr TParser::ParseIdentifier(const std::string& name, uint32_t hash, int pos) {
     // Fields of enclosing `with` records come first.
     for (size_t i = m_With.size(); i-- > 0;) {
         TType* rt = m_With[i].target->type;
@@ -1318,7 +1355,7 @@ PExpr TParser::ParseIdentifier(const std::string& name, int pos) {
             return e;
         }
     }
-    TSym* s = Lookup(name);
+    TSym* s = Lookup(name, hash);
     if (s) {
         switch (s->kind) {
             case SymK::Var: {
@@ -1354,10 +1391,9 @@ PExpr TParser::ParseIdentifier(const std::string& name, int pos) {
         }
     }
     bool handled = false;
-    PExpr b = CallBuiltin(name, pos, handled);
+    PExpr b = CallBuiltin(name, hash, pos, handled);
     if (handled) return b;
-    auto h = m_Hosts->find(name);
-    if (h != m_Hosts->end()) return CallHost(h->second, pos);
+    if (const int* h = m_Hosts->Find(name, hash)) return CallHost(*h, pos);
     Fail("Unknown identifier '" + name + "'", pos);
 }
 
@@ -1488,22 +1524,18 @@ PExpr TParser::CallProcVar(PExpr proc, int pos) {
 
 PExpr TParser::CallHost(int host, int pos) {
     const THostDecl& d = (*m_Env.hosts)[host];
-    auto it = m_HostImport.find(host);
-    int import;
-    if (it == m_HostImport.end()) {
-        import = static_cast<int>(m_Unit.hosts.size());
+    auto [it, fresh] = m_HostImport.try_emplace(host, static_cast<int>(m_Unit.hosts.size()));
+    int import = it->second;
+    if (fresh) {
         m_Unit.hosts.push_back({d.name, d.signature});
         m_Unit.hostEngineIndex.push_back(host);
-        m_HostImport[host] = import;
-    } else {
-        import = it->second;
-    }
-    TSig sig;
-    for (uint8_t p : d.params) {
-        TParam prm;
-        prm.type = TypeOfKind(p);
-        prm.byRef = (p & 0x80) != 0;
-        sig.params.push_back(prm);
+        TSig& sig = m_ImportSigs.emplace_back();
+        for (uint8_t p : d.params) {
+            TParam prm;
+            prm.type = TypeOfKind(p);
+            prm.byRef = (p & 0x80) != 0;
+            sig.params.push_back(prm);
+        }
     }
     auto e = NewExpr();
     e->kind = EK::HostCall;
@@ -1511,7 +1543,17 @@ PExpr TParser::CallHost(int host, int pos) {
     e->pos = pos;
     e->type = d.hasResult ? TypeOfKind(d.resultKind) : m_Error;
     TArgs args = ParseArgs();
+    const TSig& declared = m_ImportSigs[static_cast<size_t>(import)];
     // Integer var parameters of host functions accept any integer variable.
+    bool widened = false;
+    for (size_t i = 0; i < args.size() && i < declared.params.size(); ++i)
+        widened |= declared.params[i].byRef && declared.params[i].type != args[i]->type &&
+                   declared.params[i].type->kind == args[i]->type->kind;
+    if (!widened) {
+        BindArgs(*e, std::move(args), declared, pos);
+        return e;
+    }
+    TSig sig = declared;
     for (size_t i = 0; i < args.size() && i < sig.params.size(); ++i)
         if (sig.params[i].byRef && sig.params[i].type->kind == args[i]->type->kind)
             sig.params[i].type = args[i]->type;
@@ -2002,7 +2044,8 @@ PExpr TParser::Fold(PExpr e) {
 
 namespace {
 
-PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
+PExpr TParser::CallBuiltin(const std::string& name, uint32_t hash, int pos, bool& handled) {
+    if (!IsExpandedBuiltin(name, hash)) return CallLibrary(name, hash, pos, handled);
     handled = true;
     auto unary = [&](Op op, PExpr a, TType* t) {
         auto u = NewExpr();
@@ -2037,7 +2080,7 @@ PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
     if (name == "HIGH" || name == "LOW") {
         bool high = name == "HIGH";
         Expect(TTok::LParen);
-        TSym* s = Is(TTok::Ident) ? Lookup(m_Tok.text) : nullptr;
+        TSym* s = LookupToken();
         TType* t = nullptr;
         PExpr a;
         if (s && s->kind == SymK::Type) {
@@ -2183,11 +2226,14 @@ PExpr TParser::CallBuiltin(const std::string& name, int pos, bool& handled) {
         e->argByRef.push_back(false);
         return e;
     }
-    int id = FindBuiltin(name);
-    if (id < 0) {
-        handled = false;
-        return nullptr;
-    }
+    return CallLibrary(name, hash, pos, handled);
+}
+
+// A call of a standard library routine; `handled` is false when `name` is none.
+PExpr TParser::CallLibrary(const std::string& name, uint32_t hash, int pos, bool& handled) {
+    int id = FindBuiltin(name, hash);
+    handled = id >= 0;
+    if (!handled) return nullptr;
     const TBuiltinDef& def = Builtins()[id];
     TArgs args = ParseArgs();
     if (args.size() != def.params.size()) Fail("Invalid number of parameters", pos);
@@ -2245,7 +2291,7 @@ bool ParseUnit(std::string_view source, const TCompileEnv& env, TUnit& unit,
 
 namespace {
 
-bool HostKind(const std::string& type, uint8_t& kind) {
+bool HostKind(std::string_view type, uint8_t& kind) {
     static const std::pair<const char*, uint8_t> kinds[] = {
         {"STRING", PK_STR},   {"ANSISTRING", PK_STR}, {"INTEGER", PK_INT}, {"LONGINT", PK_INT},
         {"CARDINAL", PK_INT}, {"LONGWORD", PK_INT},   {"BYTE", PK_INT},    {"WORD", PK_INT},

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "script/engine.h"
+#include "script/name_table.h"
 #include "script/numtext.h"
 #include "script/vm.h"
 #include "shell/base/rounding.h"
@@ -448,15 +449,19 @@ const std::vector<TBuiltinDef>& Builtins() {
     return table;
 }
 
-int FindBuiltin(std::string_view upperName) {
-    static const std::unordered_map<std::string_view, int> index = [] {
-        std::unordered_map<std::string_view, int> m;
+int FindBuiltin(std::string_view upperName, uint32_t hash) {
+    static const TNameTable<int> index = [] {
         const auto& t = Builtins();
-        for (size_t i = 0; i < t.size(); ++i) m[t[i].name] = static_cast<int>(i);
-        return m;
+        TNameTable<int> table(t.size());
+        for (size_t i = 0; i < t.size(); ++i) table.Set(t[i].name, static_cast<int>(i));
+        return table;
     }();
-    auto it = index.find(upperName);
-    return it == index.end() ? -1 : it->second;
+    const int* id = index.Find(upperName, hash);
+    return id ? *id : -1;
+}
+
+int FindBuiltin(std::string_view upperName) {
+    return FindBuiltin(upperName, NameHash(upperName));
 }
 
 std::string ExceptionToText(int code, std::string_view param) {

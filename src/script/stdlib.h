@@ -27,6 +27,7 @@ struct TBuiltinDef {
 
 const std::vector<TBuiltinDef>& Builtins();
 int FindBuiltin(std::string_view upperName);
+int FindBuiltin(std::string_view upperName, uint32_t hash);  // hash: NameHash(upperName)
 
 // Builtins the compiler calls for generic operations.
 enum TFixedBuiltin : int {
