@@ -1,6 +1,7 @@
 #pragma once
-// Little-endian readers and writers over memory buffers for the screen-set file. The reader
-// checks every read against the bytes left and throws TFileFormatError instead of reading past
+// Little-endian readers and writers for the screen-set file. The reader takes its bytes from
+// memory or from a file read piece by piece through a small window, checks every read (or every
+// fixed-size record) against the bytes left and throws TFileFormatError instead of reading past
 // the end, so a damaged file can only ever be refused.
 //
 // The toolkit has its own lumora::TByteReader/TByteWriter for its records. The two stay apart
@@ -9,6 +10,7 @@
 // checks a bool per field and must not throw. Wrapping one in the other would only move the
 // same few memcpy calls behind a second layer of error translation.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -62,12 +64,30 @@ class TLevelRecordReader {
     const uint8_t* m_At;
 };
 
+// Where a reader's bytes come from when they are not all in memory: a file, read in pieces.
+class TLevelByteSource {
+  public:
+    virtual ~TLevelByteSource() = default;
+    // Fills the start of `out` and returns how many bytes it filled; 0 at the end of the input.
+    // Throws TFileFormatError when the input cannot be read.
+    virtual std::size_t ReadSome(std::span<uint8_t> out) = 0;
+};
+
 class TLevelByteReader {
   public:
-    explicit TLevelByteReader(std::span<const uint8_t> data) : m_Data(data) {}
+    // Enough for the largest fixed record of an item (about 30 KB) several times over, and small
+    // enough to stay in cache while its fields are copied out.
+    static constexpr std::size_t WINDOW_BYTES = 128 * 1024;
 
-    std::size_t Position() const { return m_Position; }
-    std::size_t Remaining() const { return m_Data.size() - m_Position; }
+    // The whole input, already in memory.
+    explicit TLevelByteReader(std::span<const uint8_t> data)
+        : m_Window(data), m_Total(data.size()) {}
+    // `total` bytes from `source` (which must outlive the reader), read a window at a time.
+    TLevelByteReader(TLevelByteSource& source, std::size_t total)
+        : m_Source(&source), m_Total(total) {}
+
+    std::size_t Position() const { return m_WindowStart + m_At; }
+    std::size_t Remaining() const { return m_Total - Position(); }
 
     uint8_t U8() { return Take(1)[0]; }
     bool Bool() { return U8() != 0; }
@@ -95,10 +115,11 @@ class TLevelByteReader {
     int32_t Count(const char* what, int32_t limit, std::size_t minRecordSize);
 
   private:
+    // The next `count` bytes, contiguous; valid until the next read.
     const uint8_t* Take(std::size_t count) {
-        if (count > Remaining()) PastEnd();
-        const uint8_t* at = m_Data.data() + m_Position;
-        m_Position += count;
+        if (count > m_Window.size() - m_At) Refill(count);
+        const uint8_t* at = m_Window.data() + m_At;
+        m_At += count;
         return at;
     }
     template <class T>
@@ -107,11 +128,17 @@ class TLevelByteReader {
         std::memcpy(&value, Take(sizeof(T)), sizeof(T));
         return value;
     }
+    // Makes the window hold at least `count` unread bytes, or refuses the input.
+    void Refill(std::size_t count);
     [[noreturn]] void PastEnd() const;
     [[noreturn]] void RecordSizeMismatch(std::size_t size, std::size_t consumed) const;
 
-    std::span<const uint8_t> m_Data;
-    std::size_t m_Position = 0;
+    TLevelByteSource* m_Source = nullptr;
+    std::vector<uint8_t> m_Buffer;      // the window's storage when reading from a source
+    std::span<const uint8_t> m_Window;  // bytes in memory, starting at input offset m_WindowStart
+    std::size_t m_WindowStart = 0;
+    std::size_t m_At = 0;  // next unread byte of the window
+    std::size_t m_Total = 0;
 };
 
 class TLevelByteWriter {

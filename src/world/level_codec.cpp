@@ -583,6 +583,10 @@ std::vector<uint8_t> EncodeLevel(const TLevelCoreStuff& level, TLevelFileFormat 
 
 void DecodeLevel(std::span<const uint8_t> file, TLevelFileFormat format, TLevelCoreStuff& level) {
     TLevelByteReader in(file);
+    DecodeLevel(in, format, level);
+}
+
+void DecodeLevel(TLevelByteReader& in, TLevelFileFormat format, TLevelCoreStuff& level) {
     if (format == TLevelFileFormat::Current) in.Skip(4);
     in.Record(LEVEL_HEAD_FILE_SIZE, [&level](TRecord& r) {
         level.format = r.U16();

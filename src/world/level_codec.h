@@ -28,6 +28,8 @@ inline constexpr int MAX_HIERARCHY_DEPTH = 32;
 std::vector<uint8_t> EncodeLevel(const TLevelCoreStuff& level, TLevelFileFormat format);
 // Fills `level` (which should be freshly made) from a whole file image.
 void DecodeLevel(std::span<const uint8_t> file, TLevelFileFormat format, TLevelCoreStuff& level);
+// The same from a reader, which may be reading a file piece by piece.
+void DecodeLevel(TLevelByteReader& in, TLevelFileFormat format, TLevelCoreStuff& level);
 
 // A file that starts with its own length followed by the current format word.
 bool LooksLikeCurrentFormat(std::span<const uint8_t> file);

@@ -1,13 +1,14 @@
 #include "world/level_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include "platform/archive/packer.h"
@@ -29,53 +30,30 @@ namespace {
 
 constexpr const char* LOAD_ORIGIN = "LoadScreenSetFromFile";
 constexpr const char* SAVE_ORIGIN = "SaveScreenSetToFile";
+constexpr const char* MIGRATE_ORIGIN = "MigrateAllLevels";
 // Far above any real screen set (300 items are about 9 MB); refuses absurd files up front.
 constexpr std::size_t MAX_LEVEL_FILE_SIZE = std::size_t{1} << 30;
 
 class TFd {
   public:
+    TFd() = default;
     explicit TFd(int fd) : m_Fd(fd) {}
-    ~TFd() {
-        if (m_Fd >= 0) ::close(m_Fd);
-    }
+    ~TFd() { Reset(-1); }
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
     int Get() const { return m_Fd; }
     int Release() { return std::exchange(m_Fd, -1); }
+    void Reset(int fd) {
+        if (m_Fd >= 0) ::close(m_Fd);
+        m_Fd = fd;
+    }
 
   private:
-    int m_Fd;
+    int m_Fd = -1;
 };
 
 std::string ErrnoText() {
     return std::strerror(errno);
-}
-
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data) {
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        Log.LogError("Cannot open screen-set file " + path.string() + ": " + ErrnoText(),
-                     LOAD_ORIGIN);
-        return false;
-    }
-    const off_t size = ::lseek(fd.Get(), 0, SEEK_END);
-    if (size < 0 || static_cast<std::size_t>(size) > MAX_LEVEL_FILE_SIZE ||
-        ::lseek(fd.Get(), 0, SEEK_SET) != 0) {
-        Log.LogError("Screen-set file cannot be read (bad size): " + path.string(), LOAD_ORIGIN);
-        return false;
-    }
-    data.resize(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t got = ::read(fd.Get(), data.data() + done, data.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            Log.LogError("Screen-set file cannot be read: " + path.string(), LOAD_ORIGIN);
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& data) {
@@ -89,50 +67,61 @@ bool WriteAll(int fd, const std::vector<uint8_t>& data) {
     return true;
 }
 
-// A read-only view of a whole file: mapped when possible, so decoding reads the page cache
-// directly instead of a private copy of the file.
-class TFileView {
+// A screen-set file opened for reading: its size, and its bytes in pieces for a reader. Loads
+// read it through the reader's small window rather than mapping it or reading it whole: copying
+// out of a mapping (with its faults and unmapping) cost about three times a read's copy, and a
+// whole-file buffer is 10 MB of fresh memory per load for bytes that are each used once.
+class TScreenSetFile : public TLevelByteSource {
   public:
-    bool Open(const std::filesystem::path& path) {
-        TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    bool Open(const std::filesystem::path& path, const char* origin) {
+        m_Fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info {};
-        if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            Log.LogError("Cannot open screen-set file " + path.string(), LOAD_ORIGIN);
+        if (m_Fd.Get() < 0 || ::fstat(m_Fd.Get(), &info) != 0) {
+            Log.LogError("Cannot open screen-set file " + path.string() + ": " + ErrnoText(),
+                         origin);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode) || info.st_size < 0 ||
+            static_cast<std::size_t>(info.st_size) > MAX_LEVEL_FILE_SIZE) {
+            Log.LogError("Screen-set file cannot be read (bad size): " + path.string(), origin);
             return false;
         }
         m_Size = static_cast<std::size_t>(info.st_size);
-        if (m_Size > MAX_LEVEL_FILE_SIZE) {
-            Log.LogError("Screen-set file cannot be read (too large): " + path.string(),
-                         LOAD_ORIGIN);
-            return false;
-        }
-        if (m_Size == 0) return true;
-        void* mapped = ::mmap(nullptr, m_Size, PROT_READ, MAP_PRIVATE, fd.Get(), 0);
-        if (mapped != MAP_FAILED) {
-            m_Mapped = static_cast<const uint8_t*>(mapped);
-            return true;
-        }
-        return ReadWholeFile(path, m_Copy);
+        return true;
     }
-    ~TFileView() {
-        if (m_Mapped) ::munmap(const_cast<uint8_t*>(m_Mapped), m_Size);
+    std::size_t Size() const { return m_Size; }
+
+    std::size_t ReadSome(std::span<uint8_t> out) override {
+        while (true) {
+            const ssize_t got = ::read(m_Fd.Get(), out.data(), out.size());
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) throw TFileFormatError("read failed: " + ErrnoText());
+        }
     }
-    std::span<const uint8_t> Bytes() const {
-        if (m_Mapped) return {m_Mapped, m_Size};
-        return m_Copy;
+
+    // The whole file, for the few callers that need it at once.
+    std::vector<uint8_t> ReadAll() {
+        std::vector<uint8_t> data(m_Size);
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const std::size_t got = ReadSome({data.data() + done, data.size() - done});
+            if (got == 0) throw TFileFormatError("file ended early");
+            done += got;
+        }
+        return data;
     }
 
   private:
-    const uint8_t* m_Mapped = nullptr;
+    TFd m_Fd;
     std::size_t m_Size = 0;
-    std::vector<uint8_t> m_Copy;
 };
 
 bool DecodeInto(const std::filesystem::path& path, TLevelFileFormat format, TLevelCoreStuff& out) {
-    TFileView view;
-    if (!view.Open(path)) return false;
+    TScreenSetFile file;
+    if (!file.Open(path, LOAD_ORIGIN)) return false;
     try {
-        DecodeLevel(view.Bytes(), format, out);
+        TLevelByteReader in(file, file.Size());
+        DecodeLevel(in, format, out);
     } catch (const TFileFormatError& error) {
         Log.LogError("Screen-set file " + path.string() + " cannot be read: " + error.what(),
                      LOAD_ORIGIN);
@@ -304,7 +293,7 @@ void MigrateLevelFromPreviousFormat(const TLevelCoreStuffPrevious& previous) {
 
 int MigrateAllLevels(const std::filesystem::path& folder,
                      const std::function<void(const std::string& progressText)>& progress) {
-    Log.LogStatus("Starting level migration for folder:" + folder.string(), "MigrateAllLevels");
+    Log.LogStatus("Starting level migration for folder:" + folder.string(), MIGRATE_ORIGIN);
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -316,12 +305,20 @@ int MigrateAllLevels(const std::filesystem::path& folder,
     std::string progressText;
     int converted = 0;
     for (const auto& path : files) {
-        Log.LogStatus("Processing:" + path.string(), "MigrateAllLevels");
+        Log.LogStatus("Processing:" + path.string(), MIGRATE_ORIGIN);
+        TScreenSetFile file;
+        if (!file.Open(path, MIGRATE_ORIGIN)) continue;
         std::vector<uint8_t> head;
-        if (!ReadWholeFile(path, head)) continue;
+        try {
+            head = file.ReadAll();
+        } catch (const TFileFormatError& error) {
+            Log.LogError("Screen-set file " + path.string() + " cannot be read: " + error.what(),
+                         MIGRATE_ORIGIN);
+            continue;
+        }
         // Running the migration twice must not reread current files as the previous format.
         if (LooksLikeCurrentFormat(head)) {
-            Log.LogStatus("Already at format 38, skipped:" + path.string(), "MigrateAllLevels");
+            Log.LogStatus("Already at format 38, skipped:" + path.string(), MIGRATE_ORIGIN);
             continue;
         }
         auto previous = std::make_unique<TLevelCoreStuffPrevious>();
@@ -329,7 +326,7 @@ int MigrateAllLevels(const std::filesystem::path& folder,
             DecodeLevel(head, TLevelFileFormat::Previous, *previous);
         } catch (const TFileFormatError& error) {
             Log.LogError("Screen-set file " + path.string() + " cannot be read: " + error.what(),
-                         "MigrateAllLevels");
+                         MIGRATE_ORIGIN);
             continue;
         }
         auto migrated = std::make_unique<TLevelCoreStuff>();
