@@ -623,7 +623,9 @@ TEST(SpanLoops, GatheredTexelsMatchTheTexelUnderEachPixel) {
         const lumora::spans::TTexelWalk walk{
             sprite.ColorData.data(), sprite.AlphaData.data(), 37, 29, u0, v0, du, dv};
         const TRule rule = rules[walkIndex % std::size(rules)];
-        std::vector<uint8_t> colour(static_cast<size_t>(n) * 3 + 16), k(static_cast<size_t>(n));
+        constexpr size_t SPARE = lumora::spans::FETCH_SPARE;
+        std::vector<uint8_t> colour(static_cast<size_t>(n) * 3 + SPARE),
+            k(static_cast<size_t>(n) + SPARE);
         lumora::spans::FetchNearest(walk, rule, n, colour.data(), k.data());
         for (int i = 0; i < n; ++i) {
             const size_t index = static_cast<size_t>((v0 + dv * i) >> 16) * 37 +

@@ -15,6 +15,9 @@
 
 namespace lumora::spans {
 
+// Room the fetch may write past the end of its runs.
+constexpr int FETCH_SPARE = 32;
+
 // A walk through an image in 16.16 texel coordinates, every position inside the image.
 struct TTexelWalk {
     const uint8_t* colour;  // 3 bytes per texel
@@ -82,7 +85,8 @@ __attribute__((target("avx2"))) inline __m256i ApplyRuleAvx2(TCoefficientRule ru
 
 // Eight texels per step. The gathers read 4 bytes ending at each texel's last byte, so the
 // three bytes before it must belong to the image: the first three texels are left to the
-// scalar loop. Returns how many pixels it fetched (a multiple of 8), colours and coefficients.
+// scalar loop. Returns how many pixels it fetched, colours and coefficients; it may write up to
+// 8 coefficients and 28 colour bytes past those.
 __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& walk,
                                                             TCoefficientRule rule, int n,
                                                             uint8_t* colour, uint8_t* k) {
@@ -106,12 +110,20 @@ __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& wa
     const __m256i packAlpha =
         _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    // The last group may reach past the span, where positions can lie outside the image: those
+    // lanes read texel 3 instead, and their results land in the caller's spare room.
+    const __m256i spare = three;
+    const bool finishGroup = static_cast<int64_t>(walk.width) * walk.height > 3;
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 16), width),
-                                               _mm256_srai_epi32(u, 16));
+    for (; i < n && (i + 8 <= n || finishGroup); i += 8) {
+        __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 16), width),
+                                         _mm256_srai_epi32(u, 16));
         u = _mm256_add_epi32(u, du8);
         v = _mm256_add_epi32(v, dv8);
+        if (i + 8 > n) {
+            const __m256i real = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+            index = _mm256_blendv_epi8(spare, index, real);
+        }
         if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(three, index)) != 0) break;
         // Colour: the word ending at the texel's blue byte, shifted down by one byte.
         const __m256i colourOffset = _mm256_sub_epi32(
@@ -133,7 +145,7 @@ __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& wa
         std::memcpy(k + i, &low, 4);
         std::memcpy(k + i + 4, &high, 4);
     }
-    return i;
+    return std::min(i, n);
 }
 
 inline bool HasAvx2() {
@@ -141,8 +153,8 @@ inline bool HasAvx2() {
     return has;
 }
 
-// Texels for `n` pixels along the walk: colours, and coefficients by `rule`. `colour` needs 4
-// bytes of room past n x 3.
+// Texels for `n` pixels along the walk: colours, and coefficients by `rule`. `colour` needs
+// FETCH_SPARE bytes of room past n x 3, and `k` as many past n.
 inline void FetchNearest(const TTexelWalk& walk, TCoefficientRule rule, int n, uint8_t* colour,
                          uint8_t* k) {
     int done = 0;

@@ -14,6 +14,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/software_backend.h"
 #include "platform/render/software_fetch.h"
+#include "platform/render/software_fixed.h"
 #include "platform/render/software_spans.h"
 #include "shell/base/rounding.h"
 
@@ -21,12 +22,11 @@ namespace {
 
 enum class TBlendKind { Opaque, Blend, Additive };
 
-inline int RoundInt(float value) {
-    return static_cast<int>(lumora::Round(value));
-}
+using lumora::spans::NarrowToInside;
+using lumora::spans::ToFixed;
 
-inline int64_t ToFixed(float value) {
-    return lumora::Round(static_cast<double>(value) * 65536.0);
+inline int RoundInt(float value) {
+    return static_cast<int>(lumora::spans::RoundToWhole(value));
 }
 
 inline void BlendChannel(uint8_t& d, int s, int k) {
@@ -135,9 +135,8 @@ constexpr int CHUNK = 256;
 // Texels fetched for a run of pixels: colours and coefficients, with room for the kernels to
 // read whole vectors.
 struct TFetched {
-    alignas(32) uint8_t colour[CHUNK * 3 + 16];
-    alignas(32) uint8_t alpha[CHUNK];
-    alignas(32) uint8_t k[CHUNK];
+    alignas(32) uint8_t colour[CHUNK * 3 + lumora::spans::FETCH_SPARE];
+    alignas(32) uint8_t k[CHUNK + lumora::spans::FETCH_SPARE];
 };
 
 // Combines `n` fetched pixels with the surface (and the target's alpha plane, if any).
@@ -165,38 +164,6 @@ void ApplyTint(uint8_t* colour, TTint tint, int n) {
     }
 }
 
-// Rounds a quotient of 64-bit integers toward minus or plus infinity.
-int64_t FloorDiv(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-int64_t CeilDiv(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) == (b < 0))) ? q + 1 : q;
-}
-
-// The steps i in [lo, hi] for which start + step i lies in [0, limit): a texel coordinate in
-// 16.16 inside the image. Linear in i, so the steps inside form one interval.
-void NarrowToInside(int64_t start, int64_t step, int64_t limit, int64_t& lo, int64_t& hi) {
-    if (step == 0) {
-        if (start < 0 || start >= limit) hi = lo - 1;
-        return;
-    }
-    int64_t first, last;
-    if (step > 0) {
-        first = CeilDiv(-start, step);
-        last = FloorDiv(limit - 1 - start, step);
-    } else {
-        first = CeilDiv(limit - 1 - start, step);
-        last = FloorDiv(-start, step);
-    }
-    lo = std::max(lo, first);
-    hi = std::min(hi, last);
-}
-
-// The coefficient rule of a span whose fade does not change along it; with a changing fade the
-// raw alphas are fetched and turned into coefficients pixel by pixel.
 template <TBlendKind Kind>
 lumora::spans::TCoefficientRule SpanRule(int64_t t, int64_t dt) {
     using TRule = lumora::spans::TCoefficientRule;
@@ -395,6 +362,15 @@ void TSoftwareBackend::DrawTriangle(const TTriangleVertex (&v)[3], TTint tint, b
 
 namespace {
 
+// The step across a span of `length` pixels, truncated toward zero; a 32-bit division when the
+// values allow, which is quicker than a 64-bit one and gives the same quotient.
+inline int64_t StepOf(int64_t distance, int length) {
+    if (length <= 0 || distance == 0) return 0;
+    if (distance > INT32_MIN && distance <= INT32_MAX)
+        return static_cast<int32_t>(distance) / length;
+    return distance / length;
+}
+
 // Walks the rows of a triangle sorted by y and hands every clipped span to `span`.
 template <typename SpanFn>
 void WalkTriangle(const TSoftwareBackend::TScanVertexList& v, bool allOpaque,
@@ -412,18 +388,18 @@ void WalkTriangle(const TSoftwareBackend::TScanVertexList& v, bool allOpaque,
         const TEdgeSample& r = a.x <= b.x ? b : a;
         const int xl = RoundInt(l.x);
         const int xr = RoundInt(r.x);
+        // Translucent spans stop one short so neighbouring triangles never blend a pixel twice.
+        const int last = std::min(allOpaque ? xr : xr - 1, clip.Right);
+        const int first = std::max(xl, clip.Left);
+        if (first > last) continue;
         // u, v and t in 16.16 fixed point: rounding them to whole texels first would push the
         // last half texel of a magnified image past its edge.
         const int64_t ul = ToFixed(l.u), vl = ToFixed(l.v), tl = ToFixed(l.t);
         const int64_t ur = ToFixed(r.u), vr = ToFixed(r.v), tr = ToFixed(r.t);
         const int length = xr - xl;
-        const int64_t du = length > 0 ? (ur - ul) / length : 0;
-        const int64_t dv = length > 0 ? (vr - vl) / length : 0;
-        const int64_t dt = length > 0 ? (tr - tl) / length : 0;
-        // Translucent spans stop one short so neighbouring triangles never blend a pixel twice.
-        const int last = std::min(allOpaque ? xr : xr - 1, clip.Right);
-        const int first = std::max(xl, clip.Left);
-        if (first > last) continue;
+        const int64_t du = StepOf(ur - ul, length);
+        const int64_t dv = StepOf(vr - vl, length);
+        const int64_t dt = StepOf(tr - tl, length);
         const int skip = first - xl;
         TSpan s{surface + static_cast<size_t>(row) * pitch + static_cast<size_t>(first) * 3,
                 alphaPlane != nullptr ? alphaPlane + static_cast<size_t>(row) * surfaceWidth + first
