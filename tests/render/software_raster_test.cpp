@@ -7,6 +7,7 @@
 
 #include "platform/render/drawing.h"
 #include "platform/render/software_fetch.h"
+#include "platform/render/software_fixed.h"
 #include "platform/render/software_spans.h"
 #include "tests/render/render_fixture.h"
 
@@ -639,6 +640,49 @@ TEST(SpanLoops, GatheredTexelsMatchTheTexelUnderEachPixel) {
                                      ? std::clamp(a - rule.fade, 0, 255)
                                      : std::clamp(((256 - rule.fade) * a) >> 8, 0, 255);
             ASSERT_EQ(k[i], expected) << walkIndex << " pixel " << i;
+        }
+    }
+}
+
+TEST(SpanSetUp, InlineRoundingMatchesTheProjectRounding) {
+    TestRandom random(5);
+    std::vector<double> values = {0.5,
+                                  1.5,
+                                  2.5,
+                                  -0.5,
+                                  -1.5,
+                                  -2.5,
+                                  0.49999999999999994,
+                                  1e15 + 0.5,
+                                  -1e15 - 0.5,
+                                  2251799813685247.5,
+                                  2251799813685248.5,
+                                  4503599627370497.0,
+                                  -4503599627370497.0,
+                                  1e18,
+                                  -1e18};
+    for (int i = 0; i < 10000; ++i) values.push_back(random.Between(-4e6f, 4e6f));
+    for (int i = 0; i < 1000; ++i) values.push_back((random.Below(2000) - 1000) * 0.5);
+    for (double value : values) {
+        ASSERT_EQ(lumora::spans::RoundToWhole(value), lumora::Round(value)) << value;
+    }
+}
+
+TEST(SpanSetUp, NarrowingKeepsExactlyTheStepsInsideTheImage) {
+    TestRandom random(9);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int64_t limit = int64_t{1 + random.Below(40)} << 16;
+        const int64_t start = static_cast<int64_t>(random.Below(200 << 16)) - (80 << 16);
+        const int64_t step =
+            trial % 7 == 0 ? 0 : static_cast<int64_t>(random.Below(6 << 16)) - (3 << 16);
+        const int64_t count = 1 + random.Below(90);
+        int64_t lo = 0, hi = count - 1;
+        lumora::spans::NarrowToInside(start, step, limit, lo, hi);
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t at = start + step * i;
+            const bool inside = at >= 0 && at < limit;
+            ASSERT_EQ(inside, i >= lo && i <= hi)
+                << "start " << start << " step " << step << " limit " << limit << " i " << i;
         }
     }
 }
