@@ -282,6 +282,44 @@ void FilteredSpanLoop(TSpan s, const TSprite& sprite, TTint tint) {
     }
 }
 
+// The filtered span eight pixels at a time, where the processor and the span allow; false
+// when the loops above must draw it.
+template <TBlendKind Kind, bool Tinted>
+bool FilteredSpanByVectors(TSpan s, const TSprite& sprite, TTint tint) {
+    using lumora::spans::TCoefficientRule;
+    lumora::spans::TFilteredWalk walk{sprite.ColorData.data(),
+                                      sprite.AlphaData.data(),
+                                      sprite.Width,
+                                      sprite.Height,
+                                      s.u,
+                                      s.v,
+                                      s.t,
+                                      s.du,
+                                      s.dv,
+                                      s.dt,
+                                      s.du / 2,
+                                      s.dv / 2,
+                                      s.dt / 2};
+    if (!lumora::spans::HasAvx2() || !lumora::spans::FilteredFitsAvx2(walk, s.count)) {
+        return false;
+    }
+    const TCoefficientRule::TMode mode =
+        Kind == TBlendKind::Additive ? TCoefficientRule::Scale : TCoefficientRule::Subtract;
+    const uint8_t factors[3] = {tint.r, tint.g, tint.b};
+    TFetched f;
+    for (int done = 0; done < s.count;) {
+        const int n = std::min(s.count - done, CHUNK);
+        lumora::spans::FetchFilteredAvx2<Tinted>(walk, mode, Kind == TBlendKind::Opaque, factors, n,
+                                                 f.colour, f.k);
+        Combine<Kind>(s.d + done * 3, s.a != nullptr ? s.a + done : nullptr, f.colour, f.k, n);
+        walk.u += walk.du * n;
+        walk.v += walk.dv * n;
+        walk.t += walk.dt * n;
+        done += n;
+    }
+    return true;
+}
+
 template <TBlendKind Kind, bool Tinted>
 void FilteredSpan(const TSpan& s, const TSprite& sprite, TTint tint) {
     // u and v are linear along the span: if the outer samples at both ends fall inside the
@@ -294,6 +332,7 @@ void FilteredSpan(const TSpan& s, const TSprite& sprite, TTint tint) {
     const int64_t hu = s.du / 2, hv = s.dv / 2;
     const int64_t endU = s.u + s.du * (s.count - 1);
     const int64_t endV = s.v + s.dv * (s.count - 1);
+    if (FilteredSpanByVectors<Kind, Tinted>(s, sprite, tint)) return;
     if (inside(s.u - hu, s.v - hv) && inside(s.u + hu, s.v + hv) && inside(endU - hu, endV - hv) &&
         inside(endU + hu, endV + hv)) {
         FilteredSpanLoop<Kind, Tinted, false>(s, sprite, tint);
