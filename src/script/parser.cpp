@@ -39,7 +39,7 @@ bool IsExpandedBuiltin(std::string_view name, uint32_t hash) {
         TNameTable<bool> table;
         for (const char* n :
              {"LENGTH", "GETARRAYLENGTH", "HIGH", "LOW", "SETLENGTH", "SETARRAYLENGTH", "ORD",
-              "CHR", "SUCC", "PRED", "ASSIGNED", "VARGETTYPE", "VARTYPE"})
+              "CHR", "SUCC", "PRED", "ASSIGNED", "VARGETTYPE", "VARTYPE", "COPY"})
             table.Insert(n, true);
         return table;
     }();
@@ -160,6 +160,8 @@ class TParser {
     PExpr CallHost(int host, int pos);
     PExpr CallBuiltin(const std::string& name, uint32_t hash, int pos, bool& handled);
     PExpr CallLibrary(const std::string& name, uint32_t hash, int pos, bool& handled);
+    PExpr BindLibrary(int id, TArgs args, int pos);
+    PExpr CallCopy(int pos);
     PExpr CallProcVar(PExpr proc, int pos);
     TArgs ParseArgs();
     void BindArgs(TExpr& call, TArgs args, const TSig& sig, int pos);
@@ -228,6 +230,7 @@ class TParser {
     TType* m_VarType = nullptr;
     TType* m_ExcType = nullptr;
     TType* m_Byte = nullptr;
+    TType* m_ConstArray = nullptr;  // array of const
 };
 
 // ---------------------------------------------------------------- symbols and types
@@ -268,6 +271,8 @@ void TParser::InitBuiltinTypes() {
     m_Variant = NewType(TKind::Variant, 0, "VARIANT");
     m_NilT = NewType(TKind::Nil);
     m_Error = NewType(TKind::Error);
+    m_ConstArray = NewType(TKind::DArray);
+    m_ConstArray->elem = m_Variant;
     alias("INTEGER", m_Integer);
     alias("LONGINT", m_Integer);
     alias("INT64", m_Int64);
@@ -2166,6 +2171,7 @@ PExpr TParser::CallBuiltin(const std::string& name, uint32_t hash, int pos, bool
         }
         return e;
     }
+    if (name == "COPY") return CallCopy(pos);
     if (name == "ORD") {
         PExpr a = one();
         if (!IsOrdinal(a->type)) Fail("Ordinal expression expected", pos);
@@ -2234,8 +2240,28 @@ PExpr TParser::CallLibrary(const std::string& name, uint32_t hash, int pos, bool
     int id = FindBuiltin(name, hash);
     handled = id >= 0;
     if (!handled) return nullptr;
-    const TBuiltinDef& def = Builtins()[id];
+    return BindLibrary(id, ParseArgs(), pos);
+}
+
+// Copy of a string, or of part of a dynamic array (from a zero-based index).
+PExpr TParser::CallCopy(int pos) {
     TArgs args = ParseArgs();
+    if (args.size() != 3 || args[0]->type->kind != TKind::DArray)
+        return BindLibrary(FindBuiltin("COPY"), std::move(args), pos);
+    auto e = NewExpr();
+    e->kind = EK::Builtin;
+    e->ref = BI_ARRAY_COPY;
+    e->type = args[0]->type;
+    e->pos = pos;
+    e->kids.push_back(std::move(args[0]));
+    e->kids.push_back(Convert(std::move(args[1]), m_Int64, pos));
+    e->kids.push_back(Convert(std::move(args[2]), m_Int64, pos));
+    e->argByRef.assign(3, false);
+    return e;
+}
+
+PExpr TParser::BindLibrary(int id, TArgs args, int pos) {
+    const TBuiltinDef& def = Builtins()[id];
     if (args.size() != def.params.size()) Fail("Invalid number of parameters", pos);
     auto e = NewExpr();
     e->kind = EK::Builtin;
@@ -2251,13 +2277,15 @@ PExpr TParser::CallLibrary(const std::string& name, uint32_t hash, int pos, bool
         } else {
             if ((pk & 0x7F) == PK_INT && IsOrdinal(a->type))
                 a = Convert(std::move(a), m_Int64, pos, true);
+            else if (pk == PK_CONSTS)
+                a = Convert(std::move(a), m_ConstArray, a->pos);
             else if (pk != PK_ANY)
                 a = Convert(std::move(a), TypeOfKind(pk), a->pos);
             e->argByRef.push_back(false);
         }
         e->kids.push_back(std::move(a));
     }
-    if (name == "EXCEPTIONTYPE")
+    if (id == FindBuiltin("EXCEPTIONTYPE"))
         e->type = m_ExcType;
     else if (def.result == PK_NONE)
         e->type = m_Error;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "script/engine.h"
+#include "script/format.h"
 #include "script/name_table.h"
 #include "script/numtext.h"
 #include "script/vm.h"
@@ -78,9 +79,20 @@ void ArraySetLength(TVm& vm, TValue* base, int) {
         vm.DefaultValue(a->items[i], static_cast<int>(Int(base, 3)));
 }
 
-void ArrayCopy(TVm& vm, TValue* base, int) {
-    vm.Raise(erInvalidType, "");
-    (void)base;
+// Copy(arr, index, count): the index and count are clipped to the array as the library does.
+void ArrayCopy(TVm&, TValue* base, int) {
+    const TArrObj* from = ArrOf(base[1]);
+    int64_t size = from ? static_cast<int64_t>(from->items.size()) : 0;
+    int64_t first = std::clamp<int64_t>(Int(base, 2), 0, size);
+    int64_t count = std::clamp<int64_t>(Int(base, 3), 0, size - first);
+    TArrObj* to = NewArr(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i)
+        Assign(to->items[static_cast<size_t>(i)], from->items[static_cast<size_t>(first + i)]);
+    TValue result;
+    result.o = to;
+    result.tag = T_ARR;
+    Assign(base[0], result);
+    Release(result);
 }
 
 int VarTypeOf(const TValue& v) {
@@ -387,6 +399,39 @@ void GetExceptionMessageB(TVm& vm, TValue* base, int) {
     SetStr(base[0], vm.Current() ? vm.Current()->text : std::string());
 }
 
+// Format(fmt, [args]): the arguments arrive as an array of variants.
+void FormatB(TVm& vm, TValue* base, int) {
+    std::vector<TFormatArg> args;
+    if (const TArrObj* a = ArrOf(base[2])) {
+        args.resize(a->items.size());
+        for (size_t i = 0; i < args.size(); ++i) {
+            const TValue& v = a->items[i];
+            TFormatArg& f = args[i];
+            if (v.tag == T_INT) {
+                f.kind = TFormatArg::TKind::Int;
+                f.i = v.i;
+                f.wide = v.aux == 2;  // Int64
+            } else if (v.tag == T_REAL) {
+                f.kind = TFormatArg::TKind::Real;
+                f.d = v.d;
+            } else if (v.tag == T_STR) {
+                f.kind = TFormatArg::TKind::Str;
+                f.s = StrOf(v);
+            }
+        }
+    }
+    std::string out, error;
+    if (!FormatText(Str(base, 1), args, out, error)) {
+        vm.Raise(erException, error);
+        return;
+    }
+    if (static_cast<int64_t>(out.size()) > MAX_STRING) {
+        vm.Raise(erOutOfMemory, "");
+        return;
+    }
+    SetStr(base[0], std::move(out));
+}
+
 constexpr uint8_t V = PK_VAR;
 
 }  // namespace
@@ -445,6 +490,7 @@ const std::vector<TBuiltinDef>& Builtins() {
         {"EXCEPTIONPARAM", {}, PK_STR, ExceptionParamB},
         {"EXCEPTIONTOSTRING", {PK_INT, PK_STR}, PK_STR, ExceptionToStringB},
         {"GETEXCEPTIONMESSAGE", {}, PK_STR, GetExceptionMessageB},
+        {"FORMAT", {PK_STR, PK_CONSTS}, PK_STR, FormatB},
     };
     return table;
 }

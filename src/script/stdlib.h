@@ -16,7 +16,8 @@ using TBuiltinFn = void (*)(TVm& vm, TValue* base, int nargs);
 
 constexpr uint8_t PK_NONE = 0xFF;  // no result
 constexpr uint8_t PK_VAR = 0x80;
-constexpr uint8_t PK_ANY = 0x7F;  // any value (passed as is)
+constexpr uint8_t PK_ANY = 0x7F;     // any value (passed as is)
+constexpr uint8_t PK_CONSTS = 0x7E;  // array of const: an array of variants
 
 struct TBuiltinDef {
     const char* name;  // upper case

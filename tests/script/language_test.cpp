@@ -148,6 +148,27 @@ const TCase CASES[] = {
      "TArr;\n"
      "begin a[N - 1] := N * 2; DebugLog(Greeting + IntToStr(a[2]) + IntToStr(High(a))); end.",
      TOutcome::Output, "hi62\n"},
+    {"format_with_array_of_const",
+     "var n: Integer; r: Double; begin n := 42; r := 2.675;\n"
+     "DebugLog(Format('%d|%5s|%-4d|%.3d|%x|%s%%', [n, 'ab', 7, -5, 255, #65]));\n"
+     "DebugLog(Format('%.2f|%e|%g|%n|%1:.0f', [r, 1234.5, 0.000001, 1234567.891]));\n"
+     "DebugLog(Format('%*d|%.*f|%u', [4, 7, 1, 0.05, -1])); end.",
+     TOutcome::Output,
+     "42|   ab|7   |-005|FF|A%\n2.67|1.23450000000000E+003|1E-6|1,234,567.89|1235\n"
+     "   7|0.1|4294967295\n"},
+    {"array_of_const_parameters_pass_on_to_format",
+     "function Say(const f: string; const a: array of const): string;\n"
+     "begin Result := Format(f, a); end;\n"
+     "var v: array of Variant; begin SetArrayLength(v, 2); v[0] := 'q'; v[1] := 3;\n"
+     "DebugLog(Say('%s=%d', ['k', 9]) + ' ' + Format('%s%d', v) + Format('[]', [])); end.",
+     TOutcome::Output, "k=9 q3[]\n"},
+    {"copy_of_a_dynamic_array_is_a_new_array_clipped_to_its_bounds",
+     "var a, b: array of string; begin SetArrayLength(a, 3); a[0] := 'x'; a[1] := 'y'; a[2] := "
+     "'z';\n"
+     "b := Copy(a, -2, 2); b[0] := 'w'; DebugLog(a[0] + b[0] + b[1] + IntToStr(Length(b)));\n"
+     "b := Copy(a, 2, 100); DebugLog(b[0] + IntToStr(Length(b)) + IntToStr(Length(Copy(a, 5, "
+     "1))) + Copy('hello', 2, 3)); end.",
+     TOutcome::Output, "xwy2\nz10ell\n"},
     // Compile errors.
     {"unknown_unit", "uses Windows; begin end.", TOutcome::CompileError,
      "1:6: Unknown unit 'WINDOWS'"},
@@ -173,6 +194,14 @@ const TCase CASES[] = {
      "Out Of Range"},
     {"custom_exception_text", "begin RaiseException(erCustomError, 'bad thing'); end.",
      TOutcome::RunError, "bad thing"},
+    {"format_argument_of_the_wrong_kind", "begin DebugLog(Format('%d', ['x'])); end.",
+     TOutcome::RunError, "Exception: Format '%d' invalid or incompatible with argument"},
+    {"format_integer_for_a_real", "begin DebugLog(Format('%f', [1])); end.", TOutcome::RunError,
+     "Format '%f' invalid"},
+    {"format_argument_missing", "begin DebugLog(Format('%s %s', ['x'])); end.", TOutcome::RunError,
+     "No argument for format '%s'"},
+    {"format_unknown_type", "begin DebugLog(Format('%y', [1])); end.", TOutcome::RunError,
+     "Format '%y' invalid"},
     {"strtofloat_raises", "begin DebugLog(FloatToStr(StrToFloat('abc'))); end.", TOutcome::RunError,
      "Invalid Type"},
 };
