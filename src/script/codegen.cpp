@@ -20,7 +20,11 @@ enum class TryK : uint8_t { ExceptBody, FinallyBody, ExceptHandler, FinallyHandl
 struct TTryEntry {
     TryK kind;
     const TStmt* finallyBody;
+    const TStmt* owner;  // the try statement
 };
+
+// Where a statement sits among try statements: each enclosing try, and whether in its handler.
+using TTryChain = std::vector<std::pair<const TStmt*, bool>>;
 
 struct TLoop {
     std::vector<int> breaks, continues;
@@ -89,6 +93,8 @@ class TGen {
     void ForStmt(const TStmt& s);
     void CaseStmt(const TStmt& s);
     void LeaveTries(size_t depth);
+    void FindLabels(const TStmt& s, TTryChain& chain);
+    size_t GotoDepth(int label, int pos) const;
 
     TUnit& m_Unit;
     TProgram& m_Prog;
@@ -102,8 +108,9 @@ class TGen {
     std::vector<int> m_LabelPc, m_LabelTry;
     std::vector<std::pair<int, int>> m_Gotos;  // (jump, label)
     std::vector<size_t> m_GotoTry;
-    std::vector<int64_t> m_Size;  // per descriptor: values in a default value
-    std::vector<int> m_Depth;     // per descriptor: nesting
+    std::vector<TTryChain> m_LabelChain;  // per label: the tries around it
+    std::vector<int64_t> m_Size;          // per descriptor: values in a default value
+    std::vector<int> m_Depth;             // per descriptor: nesting
 };
 
 int TGen::Desc(TType* t) {
@@ -209,7 +216,12 @@ void TGen::Func(size_t index) {
     m_LabelTry.assign(m_D->nlabels, 0);
     m_Gotos.clear();
     m_GotoTry.clear();
+    m_LabelChain.assign(m_D->nlabels, {});
     m_Pos = m_D->pos;
+    if (m_D->body) {
+        TTryChain chain;
+        FindLabels(*m_D->body, chain);
+    }
     if (m_D->body) Stmt(*m_D->body);
     int end = Emit(OP_RET);
     for (int at : m_Exits) Patch(at, end);
@@ -224,6 +236,36 @@ void TGen::Func(size_t index) {
 }
 
 // ---------------------------------------------------------------- statements
+
+// Records the try statements around every label, so that a goto knows, even before its label is
+// generated, which tries it leaves.
+void TGen::FindLabels(const TStmt& s, TTryChain& chain) {
+    if (s.kind == SK::Label && s.label >= 0 && static_cast<size_t>(s.label) < m_LabelChain.size())
+        m_LabelChain[static_cast<size_t>(s.label)] = chain;
+    bool isTry = s.kind == SK::TryExcept || s.kind == SK::TryFinally;
+    for (size_t i = 0; i < s.s.size(); ++i) {
+        if (!s.s[i]) continue;
+        if (isTry) chain.push_back({&s, i == 1});
+        FindLabels(*s.s[i], chain);
+        if (isTry) chain.pop_back();
+    }
+    for (const TCaseArm& arm : s.arms)
+        if (arm.body) FindLabels(*arm.body, chain);
+}
+
+// How many of the current tries a goto to `label` stays inside; a label inside a try the goto
+// is not in cannot be reached.
+size_t TGen::GotoDepth(int label, int pos) const {
+    const TTryChain& target = m_LabelChain[static_cast<size_t>(label)];
+    size_t shared = 0;
+    while (shared < target.size() && shared < m_Tries.size() &&
+           target[shared].first == m_Tries[shared].owner &&
+           target[shared].second == (m_Tries[shared].kind == TryK::ExceptHandler ||
+                                     m_Tries[shared].kind == TryK::FinallyHandler))
+        ++shared;
+    if (shared < target.size()) throw TGenError{"Jump into a try block", pos};
+    return shared;
+}
 
 void TGen::LeaveTries(size_t depth) {
     for (size_t i = m_Tries.size(); i-- > depth;) {
@@ -342,24 +384,26 @@ void TGen::Stmt(const TStmt& s) {
             m_LabelTry[s.label] = static_cast<int>(m_Tries.size());
             break;
         case SK::Goto: {
-            // Leaving try blocks by goto pops their handlers (finally blocks are not run).
+            // Leaving try blocks by goto pops their handlers and runs their finally blocks.
+            size_t depth = GotoDepth(s.label, s.pos);
+            LeaveTries(depth);
             int at = Emit(OP_JMP);
             m_Gotos.push_back({at, s.label});
-            m_GotoTry.push_back(m_Tries.size());
+            m_GotoTry.push_back(depth);
             break;
         }
         case SK::TryExcept:
         case SK::TryFinally: {
             bool fin = s.kind == SK::TryFinally;
             int tryAt = Emit(OP_TRY, 0, fin ? 1 : 0);
-            m_Tries.push_back({fin ? TryK::FinallyBody : TryK::ExceptBody, s.s[1].get()});
+            m_Tries.push_back({fin ? TryK::FinallyBody : TryK::ExceptBody, s.s[1].get(), &s});
             Stmt(*s.s[0]);
             m_Tries.pop_back();
             Emit(OP_POPTRY);
             if (fin) Stmt(*s.s[1]);
             int skip = Emit(OP_JMP);
             Patch(tryAt, Here());
-            m_Tries.push_back({fin ? TryK::FinallyHandler : TryK::ExceptHandler, nullptr});
+            m_Tries.push_back({fin ? TryK::FinallyHandler : TryK::ExceptHandler, nullptr, &s});
             Stmt(*s.s[1]);
             m_Tries.pop_back();
             m_Pos = s.pos;

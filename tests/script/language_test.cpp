@@ -122,6 +122,20 @@ const TCase CASES[] = {
      "done;\n"
      "DebugLog('skipped'); done: DebugLog(IntToStr(i)); end.",
      TOutcome::Output, "3\n"},
+    {"goto_out_of_try_runs_the_finally_blocks_and_drops_their_handlers",
+     "label again, done; var i: Integer;\n"
+     "begin i := 0; again: i := i + 1;\n"
+     "try try if i < 3 then goto again; goto done; finally DebugLog('inner ' + IntToStr(i)); "
+     "end;\n"
+     "finally DebugLog('outer ' + IntToStr(i)); end;\n"
+     "done: try RaiseException(erCustomError, 'later'); except DebugLog('caught ' + "
+     "ExceptionParam); end; end.",
+     TOutcome::Output, "inner 1\nouter 1\ninner 2\nouter 2\ninner 3\nouter 3\ncaught later\n"},
+    {"exit_from_nested_finally_runs_both",
+     "function F: Integer; begin Result := 1; try try Result := 2; exit; finally "
+     "DebugLog('inner'); end;\n"
+     "finally DebugLog('outer'); end; Result := 3; end; begin DebugLog(IntToStr(F)); end.",
+     TOutcome::Output, "inner\nouter\n2\n"},
     {"forward_and_recursion_past_a_few_hundred_frames",
      "function Depth(n: Integer): Integer; forward;\n"
      "function Depth(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := Depth(n "
@@ -180,6 +194,9 @@ const TCase CASES[] = {
      "';' expected"},
     {"nested_routines_are_refused", "procedure A; procedure B; begin end; begin end; begin end.",
      TOutcome::CompileError, "Nested routines"},
+    {"goto_into_another_try_block",
+     "label a; begin try goto a; finally end; try a: DebugLog('in'); finally end; end.",
+     TOutcome::CompileError, "Jump into a try block"},
     {"abs_returns_a_real", "begin DebugLog(IntToStr(Abs(-3))); end.", TOutcome::CompileError,
      "Type mismatch"},
     {"unterminated_string", "begin DebugLog('abc); end.", TOutcome::CompileError,
