@@ -127,6 +127,12 @@ inline void CopySmall(uint8_t* d, const uint8_t* s, int bytes) {
     }
 }
 
+// All ones in the last `count` of 16 byte lanes, zero in the others.
+inline TBytes16 LastLanes(int count) {
+    constexpr TBytes16 LANES = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    return __builtin_convertvector(LANES >= static_cast<uint8_t>(GROUP - count), TBytes16);
+}
+
 // Runs a group operation over n pixels; the last, partial group works on padded copies whose
 // extra coefficients are 0, so that no byte past the run is read or written.
 template <typename GroupFn>
@@ -135,6 +141,13 @@ inline void ByGroups(uint8_t* d, const uint8_t* s, const uint8_t* k, int n, Grou
     for (; i + GROUP <= n; i += GROUP) group(d + i * 3, s + i * 3, Load16(k + i));
     const int rest = n - i;
     if (rest == 0) return;
+    if (n >= GROUP) {
+        // The last 16 pixels of the run, with coefficient 0 for those already done: they are
+        // written back as they are.
+        const int at = n - GROUP;
+        group(d + at * 3, s + at * 3, Load16(k + at) & LastLanes(rest));
+        return;
+    }
     uint8_t dt[GROUP * 3] = {}, st[GROUP * 3] = {}, kt[GROUP] = {};
     CopySmall<GROUP * 3>(dt, d + i * 3, rest * 3);
     CopySmall<GROUP * 3>(st, s + i * 3, rest * 3);
@@ -173,6 +186,11 @@ inline void ByteGroups(uint8_t* out, const uint8_t* in, int n, ByteFn op) {
     for (; i + GROUP <= n; i += GROUP) Store16(out + i, op(Load16(in + i)));
     const int rest = n - i;
     if (rest == 0) return;
+    if (n >= GROUP && out != in) {
+        // The last 16 values again: those already done come out the same.
+        Store16(out + n - GROUP, op(Load16(in + n - GROUP)));
+        return;
+    }
     uint8_t tmp[GROUP] = {};
     CopySmall<GROUP>(tmp, in + i, rest);
     Store16(tmp, op(Load16(tmp)));
@@ -234,6 +252,10 @@ __attribute__((target_clones("avx2", "default"))) inline void TintRun(uint8_t* o
     for (; i + GROUP <= n; i += GROUP) TintGroup(out + i * 3, s + i * 3, pattern);
     const int rest = n - i;
     if (rest == 0) return;
+    if (n >= GROUP && out != s) {
+        TintGroup(out + (n - GROUP) * 3, s + (n - GROUP) * 3, pattern);
+        return;
+    }
     uint8_t tmp[GROUP * 3] = {};
     CopySmall<GROUP * 3>(tmp, s + i * 3, rest * 3);
     TintGroup(tmp, tmp, pattern);
