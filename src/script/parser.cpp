@@ -566,15 +566,23 @@ void TParser::ParseUses() {
     Expect(TTok::Semi);
 }
 
+// Constants, global or local to a routine; a typed constant takes its value converted to its type.
 void TParser::ParseConstSection() {
-    if (m_Locals) Fail("Local constants are not supported", m_Tok.pos);
     Expect(TTok::KwConst);
     while (Is(TTok::Ident)) {
         int pos = m_Tok.pos;
         std::string name = ExpectIdent();
-        if (Is(TTok::Colon)) Fail("Typed constants are not supported", m_Tok.pos);
+        TType* type = nullptr;
+        if (Accept(TTok::Colon)) {
+            type = ParseType();
+            if (!IsOrdinal(type) && type->kind != TKind::Real && type->kind != TKind::String)
+                Fail("Typed constants of this type are not supported", pos);
+        }
         Expect(TTok::Eq);
-        PExpr e = Fold(ParseExpr());
+        int vpos = m_Tok.pos;
+        PExpr e = ParseExpr();
+        if (type) e = Convert(std::move(e), type, vpos);
+        e = Fold(std::move(e));
         if (e->kind != EK::Const) Fail("Constant expression expected", pos);
         TSym s;
         s.kind = SymK::Const;
@@ -588,7 +596,6 @@ void TParser::ParseConstSection() {
 }
 
 void TParser::ParseTypeSection() {
-    if (m_Locals) Fail("Local types are not supported", m_Tok.pos);
     Expect(TTok::KwType);
     while (Is(TTok::Ident)) {
         int pos = m_Tok.pos;
@@ -751,8 +758,10 @@ void TParser::ParseRoutine(bool isFunction) {
             ParseVarSection(false);
         else if (Is(TTok::KwLabel))
             ParseLabelSection();
-        else if (Is(TTok::KwConst) || Is(TTok::KwType))
-            Fail("Local constants and types are not supported", m_Tok.pos);
+        else if (Is(TTok::KwConst))
+            ParseConstSection();
+        else if (Is(TTok::KwType))
+            ParseTypeSection();
         else if (Is(TTok::KwProcedure) || Is(TTok::KwFunction))
             Fail("Nested routines are not supported", m_Tok.pos);
         else
@@ -873,7 +882,7 @@ PStmt TParser::ParseAssignOrCall() {
     s->pos = pos;
     TSym* sym = LookupToken();
     // Statement words that are not reserved: a declaration of the same name hides them.
-    enum class TWord : uint8_t { None, Exit, Break, Continue, Inc, Dec };
+    enum class TWord : uint8_t { None, Exit, Break, Continue, Inc, Dec, Include, Exclude };
     TWord word = TWord::None;
     if (!sym) {
         std::string_view name = m_Tok.text;
@@ -882,6 +891,8 @@ PStmt TParser::ParseAssignOrCall() {
                : name == "CONTINUE" ? TWord::Continue
                : name == "INC"      ? TWord::Inc
                : name == "DEC"      ? TWord::Dec
+               : name == "INCLUDE"  ? TWord::Include
+               : name == "EXCLUDE"  ? TWord::Exclude
                                     : TWord::None;
     }
     if (word == TWord::Exit || word == TWord::Break || word == TWord::Continue) {
@@ -895,6 +906,30 @@ PStmt TParser::ParseAssignOrCall() {
                      pos);
             s->kind = word == TWord::Break ? SK::Break : SK::Continue;
         }
+        return s;
+    }
+    if (word == TWord::Include || word == TWord::Exclude) {
+        // Include(s, e) is s := s + [e]; Exclude(s, e) is s := s - [e].
+        Advance();
+        Expect(TTok::LParen);
+        PExpr target = ParseDesignator();
+        if (!IsLValue(*target)) Fail("Variable expected", pos);
+        if (target->type->kind != TKind::Set) Fail("Type mismatch", pos);
+        Expect(TTok::Comma);
+        int epos = m_Tok.pos;
+        auto single = NewExpr();
+        single->kind = EK::SetCons;
+        single->pos = epos;
+        single->ival = 1;  // constructor, type open
+        single->type = target->type;
+        single->kids.push_back(Convert(ParseExpr(), target->type->elem, epos));
+        Expect(TTok::RParen);
+        TType* t = target->type;
+        PExpr set = Binary(word == TWord::Include ? Op::Add : Op::Sub, Clone(m_Arena, *target),
+                           Convert(std::move(single), t, epos), pos);
+        s->kind = SK::Assign;
+        s->e.push_back(std::move(target));
+        s->e.push_back(Convert(std::move(set), t, pos));
         return s;
     }
     if (word == TWord::Inc || word == TWord::Dec) {

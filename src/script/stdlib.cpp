@@ -392,6 +392,13 @@ void ExceptionTypeB(TVm& vm, TValue* base, int) {
 void ExceptionParamB(TVm& vm, TValue* base, int) {
     SetStr(base[0], vm.Current() ? vm.Current()->param : std::string());
 }
+// The procedure number and source position of the exception being handled (0 outside one).
+void ExceptionProcB(TVm& vm, TValue* base, int) {
+    SetInt(base[0], vm.Current() ? std::max(vm.Current()->procNo, 0) : 0);
+}
+void ExceptionPosB(TVm& vm, TValue* base, int) {
+    SetInt(base[0], vm.Current() ? vm.Current()->pos : 0);
+}
 void ExceptionToStringB(TVm&, TValue* base, int) {
     SetStr(base[0], ExceptionToText(static_cast<int>(Int(base, 1)), Str(base, 2)));
 }
@@ -491,6 +498,8 @@ const std::vector<TBuiltinDef>& Builtins() {
         {"EXCEPTIONTOSTRING", {PK_INT, PK_STR}, PK_STR, ExceptionToStringB},
         {"GETEXCEPTIONMESSAGE", {}, PK_STR, GetExceptionMessageB},
         {"FORMAT", {PK_STR, PK_CONSTS}, PK_STR, FormatB},
+        {"EXCEPTIONPROC", {}, PK_INT, ExceptionProcB},
+        {"EXCEPTIONPOS", {}, PK_INT, ExceptionPosB},
     };
     return table;
 }

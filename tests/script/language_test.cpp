@@ -183,6 +183,18 @@ const TCase CASES[] = {
      "b := Copy(a, 2, 100); DebugLog(b[0] + IntToStr(Length(b)) + IntToStr(Length(Copy(a, 5, "
      "1))) + Copy('hello', 2, 3)); end.",
      TOutcome::Output, "xwy2\nz10ell\n"},
+    {"local_constants_and_types_and_typed_constants",
+     "const Limit: Integer = 3; Name: string = 'n'; Ratio: Double = 3;\n"
+     "procedure P; const Local = 'loc'; Twice = Limit * 2;\n"
+     "type TPair = record a, b: Integer; end; TColor = (red, blue); var p: TPair; c: TColor;\n"
+     "begin p.a := Twice; c := blue; DebugLog(Local + IntToStr(p.a) + IntToStr(Ord(c))); end;\n"
+     "begin P; DebugLog(Name + IntToStr(Limit) + FloatToStr(Ratio / 2)); end.",
+     TOutcome::Output, "loc61\nn31.5\n"},
+    {"include_and_exclude",
+     "type TC = (r, g, b); var s: set of TC; cs: set of Char;\n"
+     "begin Include(s, g); Include(s, b); Exclude(s, g); Exclude(s, r); Include(cs, 'x');\n"
+     "if (s = [b]) and ('x' in cs) then DebugLog('ok'); end.",
+     TOutcome::Output, "ok\n"},
     // Compile errors.
     {"unknown_unit", "uses Windows; begin end.", TOutcome::CompileError,
      "1:6: Unknown unit 'WINDOWS'"},
@@ -197,6 +209,10 @@ const TCase CASES[] = {
     {"goto_into_another_try_block",
      "label a; begin try goto a; finally end; try a: DebugLog('in'); finally end; end.",
      TOutcome::CompileError, "Jump into a try block"},
+    {"typed_constant_of_the_wrong_type", "const C: Integer = 'x'; begin end.",
+     TOutcome::CompileError, "Type mismatch"},
+    {"include_needs_a_set", "var i: Integer; begin Include(i, 1); end.", TOutcome::CompileError,
+     "Type mismatch"},
     {"abs_returns_a_real", "begin DebugLog(IntToStr(Abs(-3))); end.", TOutcome::CompileError,
      "Type mismatch"},
     {"unterminated_string", "begin DebugLog('abc); end.", TOutcome::CompileError,
