@@ -113,8 +113,18 @@ void VarTypeB(TVm&, TValue* base, int) {
     SetInt(base[0], VarTypeOf(base[1]));
 }
 
+// An empty variant has no value at all; Null is an empty variant marked as the null value.
+constexpr int32_t NULL_MARK = 1;
+bool IsNull(const TValue& v) {
+    return v.tag == T_NONE && v.aux == NULL_MARK;
+}
+
 void VarTypeCode(TVm&, TValue* base, int) {
     static const int codes[] = {0, 256, 20, 3, 19, 2, 18, 16, 17, 4, 5, 5, 0, 0x2000, 0x2000};
+    if (IsNull(base[1])) {
+        SetInt(base[0], 1);  // varNull
+        return;
+    }
     int t = VarTypeOf(base[1]);
     SetInt(base[0], codes[std::clamp(t, 0, 14)]);
 }
@@ -392,6 +402,20 @@ void ExceptionTypeB(TVm& vm, TValue* base, int) {
 void ExceptionParamB(TVm& vm, TValue* base, int) {
     SetStr(base[0], vm.Current() ? vm.Current()->param : std::string());
 }
+void UnassignedB(TVm&, TValue* base, int) {
+    Clear(base[0]);
+}
+void NullB(TVm&, TValue* base, int) {
+    Clear(base[0]);
+    base[0].aux = NULL_MARK;
+}
+void VarIsEmptyB(TVm&, TValue* base, int) {
+    SetInt(base[0], base[1].tag == T_NONE && !IsNull(base[1]));
+}
+void VarIsNullB(TVm&, TValue* base, int) {
+    SetInt(base[0], IsNull(base[1]));
+}
+
 // The procedure number and source position of the exception being handled (0 outside one).
 void ExceptionProcB(TVm& vm, TValue* base, int) {
     SetInt(base[0], vm.Current() ? std::max(vm.Current()->procNo, 0) : 0);
@@ -499,6 +523,11 @@ const std::vector<TBuiltinDef>& Builtins() {
         {"GETEXCEPTIONMESSAGE", {}, PK_STR, GetExceptionMessageB},
         {"FORMAT", {PK_STR, PK_CONSTS}, PK_STR, FormatB},
         {"EXCEPTIONPROC", {}, PK_INT, ExceptionProcB},
+        {"UNASSIGNED", {}, PK_ANY, UnassignedB},
+        {"NULL", {}, PK_ANY, NullB},
+        {"VARISEMPTY", {PK_ANY}, PK_BOOL, VarIsEmptyB},
+        {"VARISCLEAR", {PK_ANY}, PK_BOOL, VarIsEmptyB},
+        {"VARISNULL", {PK_ANY}, PK_BOOL, VarIsNullB},
         {"EXCEPTIONPOS", {}, PK_INT, ExceptionPosB},
     };
     return table;

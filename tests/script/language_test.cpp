@@ -195,6 +195,13 @@ const TCase CASES[] = {
      "begin Include(s, g); Include(s, b); Exclude(s, g); Exclude(s, r); Include(cs, 'x');\n"
      "if (s = [b]) and ('x' in cs) then DebugLog('ok'); end.",
      TOutcome::Output, "ok\n"},
+    {"null_and_unassigned_variants",
+     "var v, w: Variant; begin if VarIsEmpty(v) then DebugLog('empty');\n"
+     "v := Null; w := v; if VarIsNull(w) and not VarIsEmpty(w) then DebugLog('null ' + "
+     "IntToStr(VarType(w)));\n"
+     "v := 3; if not VarIsNull(v) then DebugLog('three'); v := Unassigned;\n"
+     "if VarIsClear(v) then DebugLog('clear ' + IntToStr(VarType(v))); end.",
+     TOutcome::Output, "empty\nnull 1\nthree\nclear 0\n"},
     // Compile errors.
     {"unknown_unit", "uses Windows; begin end.", TOutcome::CompileError,
      "1:6: Unknown unit 'WINDOWS'"},
