@@ -1,5 +1,6 @@
 #include "world/byte_stream.h"
 
+#include <algorithm>
 #include <bit>
 
 static_assert(std::endian::native == std::endian::little,

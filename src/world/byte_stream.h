@@ -10,7 +10,6 @@
 // checks a bool per field and must not throw. Wrapping one in the other would only move the
 // same few memcpy calls behind a second layer of error translation.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -85,6 +84,9 @@ class TLevelByteReader {
     // `total` bytes from `source` (which must outlive the reader), read a window at a time.
     TLevelByteReader(TLevelByteSource& source, std::size_t total)
         : m_Source(&source), m_Total(total) {}
+    // The window may point into the reader's own buffer.
+    TLevelByteReader(const TLevelByteReader&) = delete;
+    TLevelByteReader& operator=(const TLevelByteReader&) = delete;
 
     std::size_t Position() const { return m_WindowStart + m_At; }
     std::size_t Remaining() const { return m_Total - Position(); }

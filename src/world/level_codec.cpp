@@ -208,8 +208,9 @@ void PutItem(TLevelByteWriter& out, const TItemCoreStuff& it) {
 // ---- reading ----
 //
 // Each fixed run of fields is one record: its size is checked against the bytes left once, then
-// its fields are read unchecked. Record readers never branch on what they read, so a reader
-// whose size is wrong fails on every file, not only on some.
+// its fields are read unchecked. Which fields a record holds, and how many, is settled before it
+// is read (a list's count comes first and sizes the record), so a record reader whose size is
+// wrong fails on every file, not only on some.
 
 using TRecord = TLevelRecordReader;
 
