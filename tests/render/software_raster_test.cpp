@@ -426,32 +426,40 @@ class RecordedFrames : public SoftwareScreen,
 TEST_P(RecordedFrames, FastPathsDrawTheRecordedBytes) {
     const RecordedFrame& c = GetParam();
     Install(128, 96);
-    TestRandom random(static_cast<uint32_t>(
-        Fnv1a(reinterpret_cast<const uint8_t*>(c.name), std::strlen(c.name))));
-    TSprite sprite, small, target;
-    MakeNoiseSprite(sprite, 32, 16, random);
-    MakeNoiseSprite(small, 5, 4, random);
-    MakeNoiseSprite(target, 128, 96, random);
-    BeginRendering();
-    // A noisy background, so that every blend reads a different destination.
-    TSprite background;
-    MakeNoiseSprite(background, 128, 96, random);
-    RenderSprite(0, 0, 1, 1, 2.0f, false, background);
-    if (c.target) SetRenderTarget(target, true);
-    if (c.filtered) SetVideoFilter(random.Below(2) == 0, true, false);
-    SetRenderingRectangle(0.05f, 0.04f, 0.9f, 0.93f);
-    DrawRandomFrame(c.kind, random, sprite, small);
-    SetVideoFilter(true, true, true);
-    uint64_t screen = 0, alphaPlane = 0;
-    if (c.target) {
-        StopRenderTarget();
-        screen = Fnv1a(target.ColorData.data(), target.ColorData.size());
-        alphaPlane = Fnv1a(target.AlphaData.data(), target.AlphaData.size());
-    } else {
-        screen = Fnv1a(m_Backend->Pixels(), static_cast<size_t>(m_Backend->Pitch()) * 96);
+    // Both with the gathering fetches and with the plain loops that other processors use.
+    const bool gathers = lumora::spans::GatherFetchEnabled();
+    for (bool enabled : {gathers, false}) {
+        lumora::spans::GatherFetchEnabled() = enabled;
+        TestRandom random(static_cast<uint32_t>(
+            Fnv1a(reinterpret_cast<const uint8_t*>(c.name), std::strlen(c.name))));
+        TSprite sprite, small, target;
+        MakeNoiseSprite(sprite, 32, 16, random);
+        MakeNoiseSprite(small, 5, 4, random);
+        MakeNoiseSprite(target, 128, 96, random);
+        BeginRendering();
+        // A noisy background, so that every blend reads a different destination.
+        TSprite background;
+        MakeNoiseSprite(background, 128, 96, random);
+        RenderSprite(0, 0, 1, 1, 2.0f, false, background);
+        if (c.target) SetRenderTarget(target, true);
+        if (c.filtered) SetVideoFilter(random.Below(2) == 0, true, false);
+        SetRenderingRectangle(0.05f, 0.04f, 0.9f, 0.93f);
+        DrawRandomFrame(c.kind, random, sprite, small);
+        SetVideoFilter(true, true, true);
+        uint64_t screen = 0, alphaPlane = 0;
+        if (c.target) {
+            StopRenderTarget();
+            screen = Fnv1a(target.ColorData.data(), target.ColorData.size());
+            alphaPlane = Fnv1a(target.AlphaData.data(), target.AlphaData.size());
+        } else {
+            screen = Fnv1a(m_Backend->Pixels(), static_cast<size_t>(m_Backend->Pitch()) * 96);
+        }
+        EndRendering();
+        EXPECT_EQ(screen, c.screen) << "gathers " << enabled << " screen 0x" << std::hex << screen;
+        EXPECT_EQ(alphaPlane, c.alphaPlane)
+            << "gathers " << enabled << " alpha plane 0x" << std::hex << alphaPlane;
     }
-    EXPECT_EQ(screen, c.screen) << "screen 0x" << std::hex << screen;
-    EXPECT_EQ(alphaPlane, c.alphaPlane) << "alpha plane 0x" << std::hex << alphaPlane;
+    lumora::spans::GatherFetchEnabled() = gathers;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RecordedFrames, ::testing::ValuesIn(RECORDED_FRAMES),

@@ -307,9 +307,15 @@ __attribute__((target("avx2"))) inline void FetchFilteredAvx2(const TFilteredWal
     }
 }
 
+// Whether the gathering fetches may run: the processor has AVX2, and no test has turned them
+// off to check the plain loops.
+inline bool& GatherFetchEnabled() {
+    static bool enabled = __builtin_cpu_supports("avx2");
+    return enabled;
+}
+
 inline bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return GatherFetchEnabled();
 }
 
 // Texels for `n` pixels along the walk: colours, and coefficients by `rule`. `colour` needs
