@@ -90,9 +90,13 @@ void TSoftwareBackend::Clear(float r, float g, float b) {
         return static_cast<uint8_t>(std::clamp<int64_t>(lumora::Round(value * 255.0f), 0, 255));
     };
     const uint8_t rgb[3] = {toByte(r), toByte(g), toByte(b)};
-    for (int y = 0; y < m_SurfaceHeight; ++y) {
-        uint8_t* row = m_Surface + static_cast<size_t>(y) * m_Pitch;
-        for (int x = 0; x < m_SurfaceWidth; ++x) std::memcpy(row + x * 3, rgb, 3);
+    if (m_SurfaceHeight <= 0 || m_SurfaceWidth <= 0) return;
+    // One row pixel by pixel, then whole-row copies of it.
+    uint8_t* first = m_Surface;
+    for (int x = 0; x < m_SurfaceWidth; ++x) std::memcpy(first + x * 3, rgb, 3);
+    const size_t rowBytes = static_cast<size_t>(m_SurfaceWidth) * 3;
+    for (int y = 1; y < m_SurfaceHeight; ++y) {
+        std::memcpy(m_Surface + static_cast<size_t>(y) * m_Pitch, first, rowBytes);
     }
     if (m_SurfaceAlpha != nullptr) {
         std::memset(m_SurfaceAlpha, 0, static_cast<size_t>(m_SurfaceWidth) * m_SurfaceHeight);
