@@ -1,6 +1,10 @@
 // The software rasteriser and blitter. Integer arithmetic throughout: 16.16 fixed point for
 // texture steps and 8-bit blends with shifts, so every frame is reproducible byte for byte.
 //
+// Each span (a triangle's row or a blitted row) first gathers its texels into a run of colours
+// and coefficients (software_fetch.h), which the vectorised loops of software_spans.h then
+// combine with the surface. Only the blitter under a colour filter still goes pixel by pixel.
+//
 // Opacity combines with the image's alpha by subtraction (texel alpha - fade), so low-alpha
 // texels vanish first as a sprite fades out.
 
