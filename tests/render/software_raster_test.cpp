@@ -556,14 +556,21 @@ TEST_P(SpanLoops, MatchThePerPixelRuleAndStayInsideTheRun) {
             a = k[i];
         }
     }
+    // With room after the run the loops read past it (here: random coefficients) and must
+    // write those pixels back unchanged.
+    std::vector<uint8_t> roomy = dest, paddedK = k;
+    for (int i = 0; i < 16; ++i) paddedK.push_back(static_cast<uint8_t>(random.Next() | 1));
     if (c.additive) {
         lumora::spans::AddRun(dest.data() + 1, source.data() + 1, k.data(), n);
+        lumora::spans::AddRun(roomy.data() + 1, source.data() + 1, paddedK.data(), n, true);
         lumora::spans::AddAlphaRun(plane.data() + 1, k.data(), n);
     } else {
         lumora::spans::BlendRun(dest.data() + 1, source.data() + 1, k.data(), n);
+        lumora::spans::BlendRun(roomy.data() + 1, source.data() + 1, paddedK.data(), n, true);
         lumora::spans::BlendAlphaRun(plane.data() + 1, k.data(), n);
     }
     EXPECT_EQ(dest, expected);
+    EXPECT_EQ(roomy, expected);
     EXPECT_EQ(plane, expectedPlane);
 }
 

@@ -131,7 +131,14 @@ struct TSpan {
     uint8_t* a;  // alpha plane at the first pixel, or nullptr
     int count;
     int64_t u, v, t, du, dv, dt;
+    const uint8_t* end;  // end of the surface
 };
+
+// Whether a run of fetched pixels from `d` leaves room for the span loops' whole vectors: the
+// fetch buffers always have it, the surface unless the run ends near its last bytes.
+bool RoomAfter(const uint8_t* d, int n, const uint8_t* end) {
+    return end - d >= static_cast<ptrdiff_t>(n) * 3 + 48;
+}
 
 // Pixels fetched at a time before they are combined with the surface.
 constexpr int CHUNK = 256;
@@ -145,13 +152,14 @@ struct TFetched {
 
 // Combines `n` fetched pixels with the surface (and the target's alpha plane, if any).
 template <TBlendKind Kind>
-void Combine(uint8_t* d, uint8_t* a, const uint8_t* colour, const uint8_t* k, int n) {
+void Combine(uint8_t* d, uint8_t* a, const uint8_t* colour, const uint8_t* k, int n,
+             bool room = false) {
     if constexpr (Kind == TBlendKind::Additive) {
-        lumora::spans::AddRun(d, colour, k, n);
+        lumora::spans::AddRun(d, colour, k, n, room);
         if (a != nullptr) lumora::spans::AddAlphaRun(a, k, n);
     } else {
         // An opaque pixel is a blend at coefficient 255: the same bytes, and 255 in the plane.
-        lumora::spans::BlendRun(d, colour, k, n);
+        lumora::spans::BlendRun(d, colour, k, n, room);
         if (a != nullptr) lumora::spans::BlendAlphaRun(a, k, n);
     }
 }
@@ -206,7 +214,7 @@ void NearestSpan(TSpan s, const TSprite& sprite, TTint tint) {
             }
         }
         ApplyTint<Tinted>(f.colour, tint, n);
-        Combine<Kind>(d, a, f.colour, f.k, n);
+        Combine<Kind>(d, a, f.colour, f.k, n, RoomAfter(d, n, s.end));
         walk.u += walk.du * n;
         walk.v += walk.dv * n;
         t += s.dt * n;
@@ -280,7 +288,7 @@ void FilteredSpanLoop(TSpan s, const TSprite& sprite, TTint tint) {
             f.k[i] = Kind == TBlendKind::Opaque ? 255 : static_cast<uint8_t>(k);
         }
         uint8_t* a = s.a != nullptr ? s.a + done : nullptr;
-        Combine<Kind>(s.d, a, f.colour, f.k, n);
+        Combine<Kind>(s.d, a, f.colour, f.k, n, RoomAfter(s.d, n, s.end));
         s.d += n * 3;
         done += n;
     }
@@ -315,7 +323,8 @@ bool FilteredSpanByVectors(TSpan s, const TSprite& sprite, TTint tint) {
         const int n = std::min(s.count - done, CHUNK);
         lumora::spans::FetchFilteredAvx2<Tinted>(walk, mode, Kind == TBlendKind::Opaque, factors, n,
                                                  f.colour, f.k);
-        Combine<Kind>(s.d + done * 3, s.a != nullptr ? s.a + done : nullptr, f.colour, f.k, n);
+        Combine<Kind>(s.d + done * 3, s.a != nullptr ? s.a + done : nullptr, f.colour, f.k, n,
+                      RoomAfter(s.d + done * 3, n, s.end));
         walk.u += walk.du * n;
         walk.v += walk.dv * n;
         walk.t += walk.dt * n;
@@ -417,8 +426,9 @@ inline int64_t StepOf(int64_t distance, int length) {
 // Walks the rows of a triangle sorted by y and hands every clipped span to `span`.
 template <typename SpanFn>
 void WalkTriangle(const TSoftwareBackend::TScanVertexList& v, bool allOpaque,
-                  const TPixelRect& clip, uint8_t* surface, int pitch, uint8_t* alphaPlane,
-                  int surfaceWidth, SpanFn&& span) {
+                  const TPixelRect& clip, uint8_t* surface, int pitch, int surfaceHeight,
+                  uint8_t* alphaPlane, int surfaceWidth, SpanFn&& span) {
+    const uint8_t* end = surface + static_cast<size_t>(pitch) * surfaceHeight;
     const int top = std::max(RoundInt(v[0].y), clip.Top);
     int bottom = RoundInt(v[2].y);
     if (!allOpaque) --bottom;  // translucent quads stacked vertically share no row
@@ -453,7 +463,8 @@ void WalkTriangle(const TSoftwareBackend::TScanVertexList& v, bool allOpaque,
                 tl + dt * skip,
                 du,
                 dv,
-                dt};
+                dt,
+                end};
         span(s);
     }
 }
@@ -487,8 +498,8 @@ void MapTriangle(const TSoftwareBackend::TScanVertex (&vin)[3], bool additive, T
 void TSoftwareBackend::TextureMapTriangleFlat(const TScanVertex (&vin)[3], bool allOpaque,
                                               bool additive, TTint tint, const TSprite& sprite) {
     MapTriangle<false>(vin, additive, tint, sprite, [&](const TScanVertexList& v, auto span) {
-        WalkTriangle(v, allOpaque, m_Clip, m_Surface, m_Pitch, m_SurfaceAlpha, m_SurfaceWidth,
-                     span);
+        WalkTriangle(v, allOpaque, m_Clip, m_Surface, m_Pitch, m_SurfaceHeight, m_SurfaceAlpha,
+                     m_SurfaceWidth, span);
     });
 }
 
@@ -496,8 +507,8 @@ void TSoftwareBackend::TextureMapTriangleFlatFiltering(const TScanVertex (&vin)[
                                                        bool additive, TTint tint,
                                                        const TSprite& sprite) {
     MapTriangle<true>(vin, additive, tint, sprite, [&](const TScanVertexList& v, auto span) {
-        WalkTriangle(v, allOpaque, m_Clip, m_Surface, m_Pitch, m_SurfaceAlpha, m_SurfaceWidth,
-                     span);
+        WalkTriangle(v, allOpaque, m_Clip, m_Surface, m_Pitch, m_SurfaceHeight, m_SurfaceAlpha,
+                     m_SurfaceWidth, span);
     });
 }
 

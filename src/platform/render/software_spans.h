@@ -136,7 +136,8 @@ inline TBytes16 LastLanes(int count) {
 // Runs a group operation over n pixels; the last, partial group works on padded copies whose
 // extra coefficients are 0, so that no byte past the run is read or written.
 template <typename GroupFn>
-inline void ByGroups(uint8_t* d, const uint8_t* s, const uint8_t* k, int n, GroupFn group) {
+inline void ByGroups(uint8_t* d, const uint8_t* s, const uint8_t* k, int n, GroupFn group,
+                     bool room = false) {
     int i = 0;
     for (; i + GROUP <= n; i += GROUP) group(d + i * 3, s + i * 3, Load16(k + i));
     const int rest = n - i;
@@ -148,6 +149,11 @@ inline void ByGroups(uint8_t* d, const uint8_t* s, const uint8_t* k, int n, Grou
         group(d + at * 3, s + at * 3, Load16(k + at) & LastLanes(rest));
         return;
     }
+    if (room) {
+        // A short run with room after it: the pixels past its end take coefficient 0.
+        group(d, s, Load16(k) & ~LastLanes(GROUP - rest));
+        return;
+    }
     uint8_t dt[GROUP * 3] = {}, st[GROUP * 3] = {}, kt[GROUP] = {};
     CopySmall<GROUP * 3>(dt, d + i * 3, rest * 3);
     CopySmall<GROUP * 3>(st, s + i * 3, rest * 3);
@@ -156,14 +162,18 @@ inline void ByGroups(uint8_t* d, const uint8_t* s, const uint8_t* k, int n, Grou
     CopySmall<GROUP * 3>(d + i * 3, dt, rest * 3);
 }
 
+// `room`: the caller can spare 48 bytes past the end of d and s and 16 past k, which a run
+// shorter than 16 pixels then reads, and writes back unchanged in d.
 __attribute__((target_clones("avx2", "default"))) inline void BlendRun(uint8_t* d, const uint8_t* s,
-                                                                       const uint8_t* k, int n) {
-    ByGroups(d, s, k, n, BlendGroup);
+                                                                       const uint8_t* k, int n,
+                                                                       bool room = false) {
+    ByGroups(d, s, k, n, BlendGroup, room);
 }
 
 __attribute__((target_clones("avx2", "default"))) inline void AddRun(uint8_t* d, const uint8_t* s,
-                                                                     const uint8_t* k, int n) {
-    ByGroups(d, s, k, n, AddGroup);
+                                                                     const uint8_t* k, int n,
+                                                                     bool room = false) {
+    ByGroups(d, s, k, n, AddGroup, room);
 }
 
 // The render target's opacity after a blend: the coefficient wherever a pixel was written.
