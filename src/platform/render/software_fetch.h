@@ -1,11 +1,12 @@
 #pragma once
-// Nearest-texel fetching along a triangle span for the software rasteriser: the colour and the
-// alpha of the texel under each pixel, gathered into runs that the span kernels combine with
-// the surface. The caller has already cut the span to the pixels whose texels lie inside the
-// image, so nothing here checks bounds per pixel.
+// Texel fetching along a triangle span for the software rasteriser: the colour of the texel
+// under each pixel and its coefficient, gathered into runs that the span kernels combine with
+// the surface. Nearest-texel spans arrive cut to the pixels whose texels lie inside the image,
+// so nothing here checks bounds per pixel; filtered spans clamp each of their three samples.
 //
 // Rotated and scaled sprites read their texels along a slanted line through the image; with
-// AVX2 eight of them are gathered at once, otherwise one by one.
+// AVX2 eight pixels are gathered at once. Without it the nearest fetch goes one by one here and
+// the filtered one stays with the rasteriser's own loop.
 
 #include <immintrin.h>
 
