@@ -170,11 +170,12 @@ struct TFilteredWalk {
 // also read 4 bytes around a texel, which needs an image of at least 6 texels.
 inline bool FilteredFitsAvx2(const TFilteredWalk& walk, int n) {
     constexpr int64_t LIMIT = int64_t{1} << 30;
-    const auto small = [](int64_t value) { return value > -LIMIT && value < LIMIT; };
+    // The samples lie between the ends of the span widened by half a step.
     const auto ends = [&](int64_t start, int64_t step, int64_t half) {
         const int64_t end = start + step * (n - 1);
-        return small(step) && small(start - half) && small(start + half) && small(end - half) &&
-               small(end + half);
+        const int64_t widen = half < 0 ? -half : half;
+        return step > -LIMIT && step < LIMIT && std::min(start, end) - widen > -LIMIT &&
+               std::max(start, end) + widen < LIMIT;
     };
     const int64_t texels = int64_t{walk.width} * walk.height;
     return walk.width < 32768 && walk.height < 32768 && texels >= 6 &&

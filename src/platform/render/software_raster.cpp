@@ -359,8 +359,9 @@ struct TEdgeSample {
     float x, u, v, t;
 };
 
+// Inlined: it runs twice for every pixel row of every triangle.
 template <typename V>
-TEdgeSample SampleEdge(const V& a, const V& b, float row) {
+[[gnu::always_inline]] inline TEdgeSample SampleEdge(const V& a, const V& b, float row) {
     const float dy = b.y - a.y;
     float f = dy != 0.0f ? (row - a.y) / dy : 1.0f;
     f = std::clamp(f, 0.0f, 1.0f);
