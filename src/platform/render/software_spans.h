@@ -23,18 +23,18 @@ using TWords16 = uint16_t __attribute__((vector_size(32)));
 // Pixels handled per step of the vector loops (48 colour bytes).
 constexpr int GROUP = 16;
 
-inline TBytes16 Load16(const uint8_t* p) {
+[[gnu::always_inline]] inline TBytes16 Load16(const uint8_t* p) {
     TBytes16 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void Store16(uint8_t* p, TBytes16 v) {
+[[gnu::always_inline]] inline void Store16(uint8_t* p, TBytes16 v) {
     std::memcpy(p, &v, sizeof v);
 }
 
 // Spreads 16 per-pixel coefficients over the 48 colour bytes of those pixels, third by third.
-inline TBytes16 SpreadThird(TBytes16 k, int third) {
+[[gnu::always_inline]] inline TBytes16 SpreadThird(TBytes16 k, int third) {
     constexpr TBytes16 FIRST = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5};
     constexpr TBytes16 SECOND = {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
     constexpr TBytes16 THIRD = {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
@@ -45,7 +45,7 @@ inline TBytes16 SpreadThird(TBytes16 k, int third) {
 
 // Blends 16 colour bytes with their spread coefficients. A coefficient of 255 weighs 256, so
 // that it replaces the byte outright.
-inline void BlendBytes(uint8_t* d, const uint8_t* s, TBytes16 k) {
+[[gnu::always_inline]] inline void BlendBytes(uint8_t* d, const uint8_t* s, TBytes16 k) {
     TWords16 w = __builtin_convertvector(k, TWords16);
     w -= __builtin_convertvector(w == 255, TWords16);
     const TWords16 dw = __builtin_convertvector(Load16(d), TWords16);
@@ -54,7 +54,7 @@ inline void BlendBytes(uint8_t* d, const uint8_t* s, TBytes16 k) {
     Store16(d, __builtin_convertvector(out, TBytes16));
 }
 
-inline void AddBytes(uint8_t* d, const uint8_t* s, TBytes16 k) {
+[[gnu::always_inline]] inline void AddBytes(uint8_t* d, const uint8_t* s, TBytes16 k) {
     TWords16 w = __builtin_convertvector(k, TWords16);
     w -= __builtin_convertvector(w == 255, TWords16);
     const TWords16 dw = __builtin_convertvector(Load16(d), TWords16);
@@ -64,18 +64,14 @@ inline void AddBytes(uint8_t* d, const uint8_t* s, TBytes16 k) {
     Store16(d, __builtin_convertvector(out, TBytes16));
 }
 
-inline int ScalarWeight(int k) {
-    return k == 255 ? 256 : k;
-}
-
 // Whether all 16 coefficients are 0, or all are 255.
-inline bool AllZero(TBytes16 k) {
+[[gnu::always_inline]] inline bool AllZero(TBytes16 k) {
     uint64_t half[2];
     std::memcpy(half, &k, sizeof half);
     return (half[0] | half[1]) == 0;
 }
 
-inline bool AllFull(TBytes16 k) {
+[[gnu::always_inline]] inline bool AllFull(TBytes16 k) {
     uint64_t half[2];
     std::memcpy(half, &k, sizeof half);
     return (half[0] & half[1]) == ~uint64_t{0};
@@ -83,7 +79,7 @@ inline bool AllFull(TBytes16 k) {
 
 // One group of 16 pixels: d := d + ((k (s - d)) >> 8) for 0 < k < 255, s for k = 255,
 // unchanged for k = 0.
-inline void BlendGroup(uint8_t* d, const uint8_t* s, TBytes16 k) {
+[[gnu::always_inline]] inline void BlendGroup(uint8_t* d, const uint8_t* s, TBytes16 k) {
     if (AllZero(k)) return;
     if (AllFull(k)) {
         std::memcpy(d, s, GROUP * 3);
@@ -95,7 +91,7 @@ inline void BlendGroup(uint8_t* d, const uint8_t* s, TBytes16 k) {
 }
 
 // One group of 16 pixels: d := min(255, d + ((k s) >> 8)), with s added whole at k = 255.
-inline void AddGroup(uint8_t* d, const uint8_t* s, TBytes16 k) {
+[[gnu::always_inline]] inline void AddGroup(uint8_t* d, const uint8_t* s, TBytes16 k) {
     if (AllZero(k)) return;
     for (int third = 0; third < 3; ++third) {
         AddBytes(d + third * 16, s + third * 16, SpreadThird(k, third));
@@ -105,8 +101,8 @@ inline void AddGroup(uint8_t* d, const uint8_t* s, TBytes16 k) {
 // Copies fewer than LIMIT (at most 64) bytes with a few fixed-size moves that may overlap,
 // instead of a library call.
 template <int LIMIT>
-inline void CopySmall(uint8_t* d, const uint8_t* s, int bytes) {
-    const auto twice = [&](auto block) {
+[[gnu::always_inline]] inline void CopySmall(uint8_t* d, const uint8_t* s, int bytes) {
+    const auto twice = [&](auto block) __attribute__((always_inline)) {
         constexpr int SIZE = sizeof block;
         std::memcpy(&block, s, SIZE);
         decltype(block) last;
@@ -128,7 +124,7 @@ inline void CopySmall(uint8_t* d, const uint8_t* s, int bytes) {
 }
 
 // All ones in the last `count` of 16 byte lanes, zero in the others.
-inline TBytes16 LastLanes(int count) {
+[[gnu::always_inline]] inline TBytes16 LastLanes(int count) {
     constexpr TBytes16 LANES = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     return __builtin_convertvector(LANES >= static_cast<uint8_t>(GROUP - count), TBytes16);
 }
@@ -136,8 +132,8 @@ inline TBytes16 LastLanes(int count) {
 // Runs a group operation over n pixels; the last, partial group works on padded copies whose
 // extra coefficients are 0, so that no byte past the run is read or written.
 template <typename GroupFn>
-inline void ByGroups(uint8_t* d, const uint8_t* s, const uint8_t* k, int n, GroupFn group,
-                     bool room = false) {
+[[gnu::always_inline]] inline void ByGroups(uint8_t* d, const uint8_t* s, const uint8_t* k, int n,
+                                            GroupFn group, bool room = false) {
     int i = 0;
     for (; i + GROUP <= n; i += GROUP) group(d + i * 3, s + i * 3, Load16(k + i));
     const int rest = n - i;
@@ -167,13 +163,21 @@ inline void ByGroups(uint8_t* d, const uint8_t* s, const uint8_t* k, int n, Grou
 __attribute__((target_clones("avx2", "default"))) inline void BlendRun(uint8_t* d, const uint8_t* s,
                                                                        const uint8_t* k, int n,
                                                                        bool room = false) {
-    ByGroups(d, s, k, n, BlendGroup, room);
+    ByGroups(
+        d, s, k, n,
+        [](uint8_t * dd, const uint8_t* ss, TBytes16 kk)
+            __attribute__((always_inline)) { BlendGroup(dd, ss, kk); },
+        room);
 }
 
 __attribute__((target_clones("avx2", "default"))) inline void AddRun(uint8_t* d, const uint8_t* s,
                                                                      const uint8_t* k, int n,
                                                                      bool room = false) {
-    ByGroups(d, s, k, n, AddGroup, room);
+    ByGroups(
+        d, s, k, n,
+        [](uint8_t * dd, const uint8_t* ss, TBytes16 kk)
+            __attribute__((always_inline)) { AddGroup(dd, ss, kk); },
+        room);
 }
 
 // The render target's opacity after a blend: the coefficient wherever a pixel was written.
@@ -191,7 +195,7 @@ __attribute__((target_clones("avx2", "default"))) inline void AddAlphaRun(uint8_
 
 // Runs a per-pixel byte operation over n values 16 at a time, the rest on a padded copy.
 template <typename ByteFn>
-inline void ByteGroups(uint8_t* out, const uint8_t* in, int n, ByteFn op) {
+[[gnu::always_inline]] inline void ByteGroups(uint8_t* out, const uint8_t* in, int n, ByteFn op) {
     int i = 0;
     for (; i + GROUP <= n; i += GROUP) Store16(out + i, op(Load16(in + i)));
     const int rest = n - i;
@@ -213,13 +217,14 @@ __attribute__((target_clones("avx2", "default"))) inline void FadeRun(uint8_t* k
                                                                       int fade, int n) {
     // The fade is at most 255; below -255 it saturates every coefficient all the same.
     const int16_t f = static_cast<int16_t>(std::max(fade, -255));
-    ByteGroups(k, alpha, n, [f](TBytes16 a) {
-        TWords16 x = __builtin_convertvector(a, TWords16) + static_cast<uint16_t>(256 - f);
-        // x = a - f + 256 lies in 1..766: below 256 clamps to 0, above 511 to 255.
-        x = x < 256 ? 256 : x;
-        x = x > 511 ? 511 : x;
-        return __builtin_convertvector(x - 256, TBytes16);
-    });
+    ByteGroups(
+        k, alpha, n, [f](TBytes16 a) __attribute__((always_inline)) {
+            TWords16 x = __builtin_convertvector(a, TWords16) + static_cast<uint16_t>(256 - f);
+            // x = a - f + 256 lies in 1..766: below 256 clamps to 0, above 511 to 255.
+            x = x < 256 ? 256 : x;
+            x = x > 511 ? 511 : x;
+            return __builtin_convertvector(x - 256, TBytes16);
+        });
 }
 
 // The coefficients of an addition: texel alpha scaled by the remaining strength 256 - fade.
@@ -236,14 +241,16 @@ __attribute__((target_clones("avx2", "default"))) inline void StrengthRun(uint8_
     }
     // 257 x 255 still fits 16 bits, and (257 x 255) >> 8 is 255: no clamp needed.
     const uint16_t factor = static_cast<uint16_t>(strength);
-    ByteGroups(k, alpha, n, [factor](TBytes16 a) {
-        return __builtin_convertvector((__builtin_convertvector(a, TWords16) * factor) >> 8,
-                                       TBytes16);
-    });
+    ByteGroups(
+        k, alpha, n, [factor](TBytes16 a) __attribute__((always_inline)) {
+            return __builtin_convertvector((__builtin_convertvector(a, TWords16) * factor) >> 8,
+                                           TBytes16);
+        });
 }
 
 // One group of 16 pixels tinted: s := (s x tint) >> 8 per channel.
-inline void TintGroup(uint8_t* out, const uint8_t* s, const TWords16 (&pattern)[3]) {
+[[gnu::always_inline]] inline void TintGroup(uint8_t* out, const uint8_t* s,
+                                             const TWords16 (&pattern)[3]) {
     for (int third = 0; third < 3; ++third) {
         const TWords16 sw = __builtin_convertvector(Load16(s + third * 16), TWords16);
         Store16(out + third * 16, __builtin_convertvector((sw * pattern[third]) >> 8, TBytes16));
