@@ -1797,8 +1797,10 @@ PExpr TParser::Unary(Op op, PExpr e, int pos) {
     u->kids.push_back(std::move(e));
     PExpr r = Fold(std::move(u));
     if (r->kind == EK::Unary && r->type->kind == TKind::Int && r->type->sub != NR_S32 &&
-        r->type->sub != INT_S64)
-        return Convert(std::move(r), r->type, pos, true);
+        r->type->sub != INT_S64) {
+        TType* narrow = r->type;  // read before `r` is moved into the call
+        return Convert(std::move(r), narrow, pos, true);
+    }
     return r;
 }
 
@@ -2210,9 +2212,8 @@ PExpr TParser::CallBuiltin(const std::string& name, uint32_t hash, int pos, bool
     if (name == "ORD") {
         PExpr a = one();
         if (!IsOrdinal(a->type)) Fail("Ordinal expression expected", pos);
-        return Convert(std::move(a),
-                       a->type->kind == TKind::Int && a->type->sub == INT_S64 ? m_Int64 : m_Integer,
-                       pos, true);
+        TType* to = a->type->kind == TKind::Int && a->type->sub == INT_S64 ? m_Int64 : m_Integer;
+        return Convert(std::move(a), to, pos, true);
     }
     if (name == "CHR") {
         PExpr a = one();
@@ -2305,6 +2306,7 @@ PExpr TParser::BindLibrary(int id, TArgs args, int pos) {
     for (size_t i = 0; i < args.size(); ++i) {
         uint8_t pk = def.params[i];
         PExpr a = std::move(args[i]);
+        int apos = a->pos;  // read before `a` is moved into a call
         if (pk & PK_VAR) {
             if (!IsLValue(*a) || a->kind == EK::StrIndex || a->type->kind != TypeOfKind(pk)->kind)
                 Fail("Variable expected", a->pos);
@@ -2313,9 +2315,9 @@ PExpr TParser::BindLibrary(int id, TArgs args, int pos) {
             if ((pk & 0x7F) == PK_INT && IsOrdinal(a->type))
                 a = Convert(std::move(a), m_Int64, pos, true);
             else if (pk == PK_CONSTS)
-                a = Convert(std::move(a), m_ConstArray, a->pos);
+                a = Convert(std::move(a), m_ConstArray, apos);
             else if (pk != PK_ANY)
-                a = Convert(std::move(a), TypeOfKind(pk), a->pos);
+                a = Convert(std::move(a), TypeOfKind(pk), apos);
             e->argByRef.push_back(false);
         }
         e->kids.push_back(std::move(a));

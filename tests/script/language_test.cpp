@@ -236,6 +236,8 @@ const TCase CASES[] = {
      TOutcome::RunError, "bad thing"},
     {"format_argument_of_the_wrong_kind", "begin DebugLog(Format('%d', ['x'])); end.",
      TOutcome::RunError, "Exception: Format '%d' invalid or incompatible with argument"},
+    {"format_real_for_a_string", "begin DebugLog(Format('%s', [1.5])); end.", TOutcome::RunError,
+     "Format '%s' invalid"},
     {"format_integer_for_a_real", "begin DebugLog(Format('%f', [1])); end.", TOutcome::RunError,
      "Format '%f' invalid"},
     {"format_argument_missing", "begin DebugLog(Format('%s %s', ['x'])); end.", TOutcome::RunError,
