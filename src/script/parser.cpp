@@ -950,6 +950,29 @@ PStmt TParser::ParseAssignOrCall() {
         s->e.push_back(Convert(std::move(sum), t, pos, true));
         return s;
     }
+    // Inside a function, assigning to the function's own name sets its result.
+    if (sym && sym->kind == SymK::Func && m_Func && m_Func->sig.result &&
+        m_Unit.funcs[static_cast<size_t>(sym->index)].get() == m_Func) {
+        std::string name(m_Tok.text);
+        uint32_t hash = m_Tok.hash;
+        Advance();
+        if (Accept(TTok::Assign)) {
+            auto result = NewExpr();
+            result->kind = EK::Slot;
+            result->ref = 0;
+            result->type = m_Func->sig.result;
+            result->pos = pos;
+            int vpos = m_Tok.pos;
+            PExpr value = Convert(ParseExpr(), result->type, vpos);
+            s->kind = SK::Assign;
+            s->e.push_back(std::move(result));
+            s->e.push_back(std::move(value));
+            return s;
+        }
+        s->kind = SK::Expr;
+        s->e.push_back(ParseSelectors(ParseIdentifier(name, hash, pos)));
+        return s;
+    }
     PExpr target = ParseDesignator();
     if (Accept(TTok::Assign)) {
         if (!IsLValue(*target)) Fail("Variable expected", pos);

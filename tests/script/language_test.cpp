@@ -142,6 +142,10 @@ const TCase CASES[] = {
      "- 1) + 1; end;\n"
      "begin DebugLog(IntToStr(Depth(1500))); end.",
      TOutcome::Output, "1500\n"},
+    {"function_name_as_result_variable",
+     "function F(n: Integer): Integer; begin if n = 0 then F := 1 else F := n * F(n - 1); end;\n"
+     "begin DebugLog(IntToStr(F(5))); end.",
+     TOutcome::Output, "120\n"},
     {"procedural_variables",
      "type TF = function(x: Integer): Integer; var f: TF;\n"
      "function Sq(x: Integer): Integer; begin Result := x * x; end;\n"
