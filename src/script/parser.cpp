@@ -620,7 +620,24 @@ void TParser::ParseVarSection(bool global) {
         } while (Accept(TTok::Comma));
         Expect(TTok::Colon);
         TType* t = ParseType();
-        if (Is(TTok::Eq)) Fail("Initialised variables are not supported", m_Tok.pos);
+        if (Is(TTok::Eq)) {
+            // A global may start with a value: "var Count: Integer = 3;".
+            int at = m_Tok.pos;
+            if (!global) Fail("Local variables cannot be initialised", at);
+            if (names.size() != 1) Fail("Only one variable can be initialised", at);
+            if (!IsOrdinal(t) && t->kind != TKind::Real && t->kind != TKind::String)
+                Fail("Initialised variables of this type are not supported", at);
+            Advance();
+            int vpos = m_Tok.pos;
+            PExpr v = Fold(Convert(ParseExpr(), t, vpos));
+            if (v->kind != EK::Const) Fail("Constant expression expected", vpos);
+            TConst k;
+            k.kind = t->kind == TKind::Real ? 1 : t->kind == TKind::String ? 2 : 0;
+            k.i = v->ival;
+            k.d = v->rval;
+            k.s = std::string(v->sval);
+            m_Unit.globalInits.push_back({static_cast<int>(m_Unit.globals.size()), std::move(k)});
+        }
         for (auto& [n, pos] : names) {
             TSym s;
             s.kind = SymK::Var;

@@ -194,6 +194,11 @@ const TCase CASES[] = {
      "begin p.a := Twice; c := blue; DebugLog(Local + IntToStr(p.a) + IntToStr(Ord(c))); end;\n"
      "begin P; DebugLog(Name + IntToStr(Limit) + FloatToStr(Ratio / 2)); end.",
      TOutcome::Output, "loc61\nn31.5\n"},
+    {"initialised_global_variables",
+     "var Count: Integer = 3; Name: string = 'start'; Ratio: Single = 1; C: Char = 'z';\n"
+     "procedure Bump; begin Count := Count + 1; end;\n"
+     "begin Bump; DebugLog(IntToStr(Count) + Name + FloatToStr(Ratio / 4) + C); end.",
+     TOutcome::Output, "4start0.25z\n"},
     {"include_and_exclude",
      "type TC = (r, g, b); var s: set of TC; cs: set of Char;\n"
      "begin Include(s, g); Include(s, b); Exclude(s, g); Exclude(s, r); Include(cs, 'x');\n"
@@ -222,6 +227,9 @@ const TCase CASES[] = {
      TOutcome::CompileError, "Jump into a try block"},
     {"typed_constant_of_the_wrong_type", "const C: Integer = 'x'; begin end.",
      TOutcome::CompileError, "Type mismatch"},
+    {"local_variables_cannot_be_initialised",
+     "procedure P; var i: Integer = 1; begin end; begin end.", TOutcome::CompileError,
+     "Local variables cannot be initialised"},
     {"include_needs_a_set", "var i: Integer; begin Include(i, 1); end.", TOutcome::CompileError,
      "Type mismatch"},
     {"abs_returns_a_real", "begin DebugLog(IntToStr(Abs(-3))); end.", TOutcome::CompileError,
