@@ -466,8 +466,8 @@ void GetItemState(TRecord& in, TItemCoreStuff& it) {
     it.ClipHeight = in.F32();
 }
 
+// Slots past the count keep the empty names the item was made with.
 void GetEmitters(TLevelByteReader& in, TItemCoreStuff& it) {
-    for (TMaxString& name : it.m_Emitters) name.Clear();
     it.m_NumEmitters = in.Count("emitter", ITEM_MAX_NUM_PARTICLE_EMITTERS, EMITTER_FILE_SIZE);
     in.Record(static_cast<std::size_t>(it.m_NumEmitters) * EMITTER_FILE_SIZE, [&it](TRecord& r) {
         for (int e = 0; e < it.m_NumEmitters; ++e) {
