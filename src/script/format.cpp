@@ -212,15 +212,15 @@ class TFormatter {
 
   private:
     char At() const { return m_Pos < m_Fmt.size() ? m_Fmt[m_Pos] : '\0'; }
-    std::string Spec() const {
+    std::string SpecifierText() const {
         return std::string(m_Fmt.substr(m_Start, std::min(m_Pos, m_Fmt.size()) - m_Start));
     }
     bool Invalid() {
-        m_Error = "Format '" + Spec() + "' invalid or incompatible with argument";
+        m_Error = "Format '" + SpecifierText() + "' invalid or incompatible with argument";
         return false;
     }
     bool Missing() {
-        m_Error = "No argument for format '" + Spec() + "'";
+        m_Error = "No argument for format '" + SpecifierText() + "'";
         return false;
     }
     const TFormatArg* Next() {
