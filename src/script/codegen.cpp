@@ -94,6 +94,7 @@ class TGen {
     void CaseStmt(const TStmt& s);
     void LeaveTries(size_t depth);
     void FindLabels(const TStmt& s, TTryChain& chain);
+    void FinallyCopy(const TStmt& body);
     size_t GotoDepth(int label, int pos) const;
 
     TUnit& m_Unit;
@@ -109,8 +110,11 @@ class TGen {
     std::vector<std::pair<int, int>> m_Gotos;  // (jump, label)
     std::vector<size_t> m_GotoTry;
     std::vector<TTryChain> m_LabelChain;  // per label: the tries around it
-    std::vector<int64_t> m_Size;          // per descriptor: values in a default value
-    std::vector<int> m_Depth;             // per descriptor: nesting
+    // Per finally part being emitted: the labels inside it, and the gotos to them so far.
+    std::vector<std::vector<int>> m_CopyLabels;
+    std::vector<std::vector<std::pair<int, int>>> m_CopyGotos;
+    std::vector<int64_t> m_Size;  // per descriptor: values in a default value
+    std::vector<int> m_Depth;     // per descriptor: nesting
 };
 
 int TGen::Desc(TType* t) {
@@ -269,6 +273,30 @@ size_t TGen::GotoDepth(int label, int pos) const {
     return shared;
 }
 
+void CollectLabels(const TStmt& s, std::vector<int>& labels) {
+    if (s.kind == SK::Label) labels.push_back(s.label);
+    for (const auto& c : s.s)
+        if (c) CollectLabels(*c, labels);
+    for (const TCaseArm& arm : s.arms)
+        if (arm.body) CollectLabels(*arm.body, labels);
+}
+
+// Emits a finally part. It is emitted once for every way out of its try, so a goto inside it to a
+// label inside it must land in the same copy.
+void TGen::FinallyCopy(const TStmt& body) {
+    m_CopyLabels.emplace_back();
+    CollectLabels(body, m_CopyLabels.back());
+    m_CopyGotos.emplace_back();
+    Stmt(body);
+    for (auto [at, label] : m_CopyGotos.back()) {
+        if (m_LabelPc[static_cast<size_t>(label)] < 0)
+            throw TGenError{"Label declared but not set", m_F->pos[static_cast<size_t>(at)]};
+        Patch(at, m_LabelPc[static_cast<size_t>(label)]);
+    }
+    m_CopyGotos.pop_back();
+    m_CopyLabels.pop_back();
+}
+
 void TGen::LeaveTries(size_t depth) {
     for (size_t i = m_Tries.size(); i-- > depth;) {
         const TTryEntry& t = m_Tries[i];
@@ -281,7 +309,7 @@ void TGen::LeaveTries(size_t depth) {
                 // Run the finally block on the way out; it sits outside this try.
                 std::vector<TTryEntry> saved(m_Tries.begin() + static_cast<long>(i), m_Tries.end());
                 m_Tries.resize(i);
-                Stmt(*t.finallyBody);
+                FinallyCopy(*t.finallyBody);
                 m_Tries.insert(m_Tries.end(), saved.begin(), saved.end());
                 break;
             }
@@ -386,6 +414,12 @@ void TGen::Stmt(const TStmt& s) {
             m_LabelTry[s.label] = static_cast<int>(m_Tries.size());
             break;
         case SK::Goto: {
+            if (!m_CopyLabels.empty() &&
+                std::find(m_CopyLabels.back().begin(), m_CopyLabels.back().end(), s.label) !=
+                    m_CopyLabels.back().end()) {
+                m_CopyGotos.back().push_back({Emit(OP_JMP), s.label});
+                break;
+            }
             // Leaving try blocks by goto pops their handlers and runs their finally blocks.
             size_t depth = GotoDepth(s.label, s.pos);
             LeaveTries(depth);
@@ -402,11 +436,14 @@ void TGen::Stmt(const TStmt& s) {
             Stmt(*s.s[0]);
             m_Tries.pop_back();
             Emit(OP_POPTRY);
-            if (fin) Stmt(*s.s[1]);
+            if (fin) FinallyCopy(*s.s[1]);
             int skip = Emit(OP_JMP);
             Patch(tryAt, Here());
             m_Tries.push_back({fin ? TryK::FinallyHandler : TryK::ExceptHandler, nullptr, &s});
-            Stmt(*s.s[1]);
+            if (fin)
+                FinallyCopy(*s.s[1]);
+            else
+                Stmt(*s.s[1]);
             m_Tries.pop_back();
             m_Pos = s.pos;
             Emit(fin ? OP_RERAISE : OP_ENDEXC);

@@ -131,6 +131,14 @@ const TCase CASES[] = {
      "done: try RaiseException(erCustomError, 'later'); except DebugLog('caught ' + "
      "ExceptionParam); end; end.",
      TOutcome::Output, "inner 1\nouter 1\ninner 2\nouter 2\ninner 3\nouter 3\ncaught later\n"},
+    {"goto_within_a_finally_part_stays_in_the_copy_being_run",
+     "label l; var i, n: Integer; procedure P; label m; var j: Integer;\n"
+     "begin try exit; finally j := 0; m: j := j + 1; if j < 2 then goto m; DebugLog('fin ' + "
+     "IntToStr(j)); end; end;\n"
+     "begin P; n := 0; try try RaiseException(erCustomError, 'x'); finally i := 0; l: i := i + 1; "
+     "n := n + 1;\n"
+     "if i < 3 then goto l; end; except DebugLog('caught ' + IntToStr(n)); end; end.",
+     TOutcome::Output, "fin 2\ncaught 3\n"},
     {"exit_from_nested_finally_runs_both",
      "function F: Integer; begin Result := 1; try try Result := 2; exit; finally "
      "DebugLog('inner'); end;\n"
