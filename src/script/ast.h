@@ -214,7 +214,6 @@ struct TUnit {
     std::vector<std::unique_ptr<TType>> types;
     std::vector<std::unique_ptr<TFuncDef>> funcs;  // funcs[0]: main body
     std::vector<TType*> globals;
-    std::vector<std::pair<int, TConst>> globalInits;  // (global, starting value)
     std::vector<THostImport> hosts;
     std::vector<int> hostEngineIndex;  // for the generator: engine index of each import
 };

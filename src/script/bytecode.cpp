@@ -8,7 +8,7 @@ namespace lumora::script {
 namespace {
 
 constexpr char MAGIC[4] = {'L', 'P', 'S', 'B'};
-constexpr uint32_t VERSION = 3;         // 2: word-wise checksum; 3: global initialisers
+constexpr uint32_t VERSION = 2;         // 2: word-wise checksum
 constexpr size_t MAX_ITEMS = 1u << 24;  // sanity bound on any count in a blob
 
 struct TOpShape {
@@ -282,8 +282,8 @@ bool VerifyDescs(const TProgram& p) {
 
 // Bytes the blob will take, close enough to write it without growing the buffer.
 size_t EstimateSize(const TProgram& p) {
-    size_t n = 64 + p.globalDescs.size() * 4 + p.globalInits.size() * 8 + p.consts.size() * 13 +
-               p.descs.size() * 13 + p.hosts.size() * 8;
+    size_t n = 64 + p.globalDescs.size() * 4 + p.consts.size() * 13 + p.descs.size() * 13 +
+               p.hosts.size() * 8;
     for (const TConst& k : p.consts) n += k.s.size();
     for (const TTypeDesc& d : p.descs) n += d.fields.size() * 4;
     for (const THostImport& h : p.hosts) n += h.name.size();
@@ -310,11 +310,6 @@ std::string SerializeProgram(const TProgram& p) {
         if (k.kind == 0) w.I64(k.i);
         if (k.kind == 1) w.F64(k.d);
         if (k.kind == 2) w.Str(k.s);
-    }
-    w.U32(static_cast<uint32_t>(p.globalInits.size()));
-    for (auto [global, k] : p.globalInits) {
-        w.I32(global);
-        w.I32(k);
     }
     w.U32(static_cast<uint32_t>(p.descs.size()));
     for (const TTypeDesc& d : p.descs) {
@@ -367,11 +362,6 @@ bool DeserializeProgram(std::string_view blob, int builtinCount, TProgram& p, st
         else
             r.ok = false;
     }
-    p.globalInits.resize(r.Count(8));
-    for (auto& [global, k] : p.globalInits) {
-        global = r.I32();
-        k = r.I32();
-    }
     p.descs.resize(r.Count(13));
     for (auto& d : p.descs) {
         d.kind = r.U8();
@@ -405,13 +395,6 @@ bool DeserializeProgram(std::string_view blob, int builtinCount, TProgram& p, st
     for (int32_t d : p.globalDescs) {
         if (d < 0 || static_cast<size_t>(d) >= p.descs.size()) {
             error = "malformed global descriptors";
-            return false;
-        }
-    }
-    for (auto [global, k] : p.globalInits) {
-        if (global < 0 || global >= p.nglobals || k < 0 ||
-            static_cast<size_t>(k) >= p.consts.size()) {
-            error = "malformed global initialisers";
             return false;
         }
     }

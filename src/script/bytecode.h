@@ -125,7 +125,6 @@ struct TProgram {
     std::vector<TFunc> funcs;  // funcs[0] is the main body; its frame holds the globals
     int32_t nglobals = 0;
     std::vector<int32_t> globalDescs;
-    std::vector<std::pair<int32_t, int32_t>> globalInits;  // (global, constant) set at run start
     std::vector<TConst> consts;
     std::vector<TTypeDesc> descs;
     std::vector<THostImport> hosts;

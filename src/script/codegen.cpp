@@ -193,8 +193,6 @@ uint8_t KindOf(const TType* t) {
 void TGen::Run() {
     for (TType* g : m_Unit.globals) m_Prog.globalDescs.push_back(Desc(g));
     m_Prog.nglobals = static_cast<int32_t>(m_Unit.globals.size());
-    for (auto& [global, value] : m_Unit.globalInits)
-        m_Prog.globalInits.push_back({global, Const(value)});
     m_Prog.hosts = m_Unit.hosts;
     m_Prog.funcs.resize(m_Unit.funcs.size());
     for (size_t i = 0; i < m_Unit.funcs.size(); ++i) Func(i);

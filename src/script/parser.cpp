@@ -566,23 +566,15 @@ void TParser::ParseUses() {
     Expect(TTok::Semi);
 }
 
-// Constants, global or local to a routine; a typed constant takes its value converted to its type.
+// Program-level constants. The dialect has no typed constants and no constants local to a routine.
 void TParser::ParseConstSection() {
     Expect(TTok::KwConst);
     while (Is(TTok::Ident)) {
         int pos = m_Tok.pos;
         std::string name = ExpectIdent();
-        TType* type = nullptr;
-        if (Accept(TTok::Colon)) {
-            type = ParseType();
-            if (!IsOrdinal(type) && type->kind != TKind::Real && type->kind != TKind::String)
-                Fail("Typed constants of this type are not supported", pos);
-        }
+        if (Is(TTok::Colon)) Fail("Typed constants are not supported", m_Tok.pos);
         Expect(TTok::Eq);
-        int vpos = m_Tok.pos;
-        PExpr e = ParseExpr();
-        if (type) e = Convert(std::move(e), type, vpos);
-        e = Fold(std::move(e));
+        PExpr e = Fold(ParseExpr());
         if (e->kind != EK::Const) Fail("Constant expression expected", pos);
         TSym s;
         s.kind = SymK::Const;
@@ -620,24 +612,7 @@ void TParser::ParseVarSection(bool global) {
         } while (Accept(TTok::Comma));
         Expect(TTok::Colon);
         TType* t = ParseType();
-        if (Is(TTok::Eq)) {
-            // A global may start with a value: "var Count: Integer = 3;".
-            int at = m_Tok.pos;
-            if (!global) Fail("Local variables cannot be initialised", at);
-            if (names.size() != 1) Fail("Only one variable can be initialised", at);
-            if (!IsOrdinal(t) && t->kind != TKind::Real && t->kind != TKind::String)
-                Fail("Initialised variables of this type are not supported", at);
-            Advance();
-            int vpos = m_Tok.pos;
-            PExpr v = Fold(Convert(ParseExpr(), t, vpos));
-            if (v->kind != EK::Const) Fail("Constant expression expected", vpos);
-            TConst k;
-            k.kind = t->kind == TKind::Real ? 1 : t->kind == TKind::String ? 2 : 0;
-            k.i = v->ival;
-            k.d = v->rval;
-            k.s = std::string(v->sval);
-            m_Unit.globalInits.push_back({static_cast<int>(m_Unit.globals.size()), std::move(k)});
-        }
+        if (Is(TTok::Eq)) Fail("Initialised variables are not supported", m_Tok.pos);
         for (auto& [n, pos] : names) {
             TSym s;
             s.kind = SymK::Var;
@@ -775,10 +750,8 @@ void TParser::ParseRoutine(bool isFunction) {
             ParseVarSection(false);
         else if (Is(TTok::KwLabel))
             ParseLabelSection();
-        else if (Is(TTok::KwConst))
-            ParseConstSection();
-        else if (Is(TTok::KwType))
-            ParseTypeSection();
+        else if (Is(TTok::KwConst) || Is(TTok::KwType))
+            Fail("Local constants and types are not supported", m_Tok.pos);
         else if (Is(TTok::KwProcedure) || Is(TTok::KwFunction))
             Fail("Nested routines are not supported", m_Tok.pos);
         else
@@ -965,29 +938,6 @@ PStmt TParser::ParseAssignOrCall() {
         s->kind = SK::Assign;
         s->e.push_back(std::move(target));
         s->e.push_back(Convert(std::move(sum), t, pos, true));
-        return s;
-    }
-    // Inside a function, assigning to the function's own name sets its result.
-    if (sym && sym->kind == SymK::Func && m_Func && m_Func->sig.result &&
-        m_Unit.funcs[static_cast<size_t>(sym->index)].get() == m_Func) {
-        std::string name(m_Tok.text);
-        uint32_t hash = m_Tok.hash;
-        Advance();
-        if (Accept(TTok::Assign)) {
-            auto result = NewExpr();
-            result->kind = EK::Slot;
-            result->ref = 0;
-            result->type = m_Func->sig.result;
-            result->pos = pos;
-            int vpos = m_Tok.pos;
-            PExpr value = Convert(ParseExpr(), result->type, vpos);
-            s->kind = SK::Assign;
-            s->e.push_back(std::move(result));
-            s->e.push_back(std::move(value));
-            return s;
-        }
-        s->kind = SK::Expr;
-        s->e.push_back(ParseSelectors(ParseIdentifier(name, hash, pos)));
         return s;
     }
     PExpr target = ParseDesignator();

@@ -126,16 +126,6 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
     m_MaxDepth = limits.maxCallDepth > 0 ? limits.maxCallDepth : 1 << 30;
     size_t g = static_cast<size_t>(program.nglobals);
     for (size_t i = 0; i < g; ++i) DefaultValue(m_Stack[i], program.globalDescs[i]);
-    for (auto [global, index] : program.globalInits) {
-        const TConst& k = program.consts[static_cast<size_t>(index)];
-        TValue& v = m_Stack[static_cast<size_t>(global)];
-        if (k.kind == 0)
-            SetInt(v, k.i);
-        else if (k.kind == 1)
-            SetReal(v, k.d);
-        else
-            SetStr(v, k.s);
-    }
     m_HighWater = g;
     const TFunc& f = program.funcs[static_cast<size_t>(func)];
     int base = func == 0 ? 0 : static_cast<int>(std::max<size_t>(g, program.funcs[0].frameSize));

@@ -123,7 +123,7 @@ TEST_F(HostCallTest, LoadRefusesCodeForUndeclaredHosts) {
     EXPECT_NE(other.LoadError().find("HIDEUI"), std::string::npos);
 }
 
-const char* EVENTS = R"(var clicks: Integer = 10;
+const char* EVENTS = R"(var clicks: Integer;
 procedure OnPhoto(toolID,lensID: string);
 begin
   clicks := clicks + 1;
@@ -153,8 +153,8 @@ TEST_F(HostCallTest, EventsFindAndCallExportedProcedures) {
     ASSERT_TRUE(engine.RunProcedure(photo, args));
     ASSERT_TRUE(engine.LoadData(r.bytecode));
     ASSERT_TRUE(engine.RunProcedure(photo, args));
-    // Globals start afresh, with their initial values, at every run.
-    EXPECT_EQ(log, "TOOL_KEY/ 11\nTOOL_KEY/ 11\n");
+    // Globals start afresh at every run.
+    EXPECT_EQ(log, "TOOL_KEY/ 1\nTOOL_KEY/ 1\n");
 
     int node = engine.FindProcedure("ONPATHNODEREACH");
     TScriptValue nodeArgs[] = {TScriptValue::Str("walk"), TScriptValue::Int(3)};

@@ -150,10 +150,6 @@ const TCase CASES[] = {
      "- 1) + 1; end;\n"
      "begin DebugLog(IntToStr(Depth(1500))); end.",
      TOutcome::Output, "1500\n"},
-    {"function_name_as_result_variable",
-     "function F(n: Integer): Integer; begin if n = 0 then F := 1 else F := n * F(n - 1); end;\n"
-     "begin DebugLog(IntToStr(F(5))); end.",
-     TOutcome::Output, "120\n"},
     {"procedural_variables",
      "type TF = function(x: Integer): Integer; var f: TF;\n"
      "function Sq(x: Integer): Integer; begin Result := x * x; end;\n"
@@ -195,18 +191,6 @@ const TCase CASES[] = {
      "b := Copy(a, 2, 100); DebugLog(b[0] + IntToStr(Length(b)) + IntToStr(Length(Copy(a, 5, "
      "1))) + Copy('hello', 2, 3)); end.",
      TOutcome::Output, "xwy2\nz10ell\n"},
-    {"local_constants_and_types_and_typed_constants",
-     "const Limit: Integer = 3; Name: string = 'n'; Ratio: Double = 3;\n"
-     "procedure P; const Local = 'loc'; Twice = Limit * 2;\n"
-     "type TPair = record a, b: Integer; end; TColor = (red, blue); var p: TPair; c: TColor;\n"
-     "begin p.a := Twice; c := blue; DebugLog(Local + IntToStr(p.a) + IntToStr(Ord(c))); end;\n"
-     "begin P; DebugLog(Name + IntToStr(Limit) + FloatToStr(Ratio / 2)); end.",
-     TOutcome::Output, "loc61\nn31.5\n"},
-    {"initialised_global_variables",
-     "var Count: Integer = 3; Name: string = 'start'; Ratio: Single = 1; C: Char = 'z';\n"
-     "procedure Bump; begin Count := Count + 1; end;\n"
-     "begin Bump; DebugLog(IntToStr(Count) + Name + FloatToStr(Ratio / 4) + C); end.",
-     TOutcome::Output, "4start0.25z\n"},
     {"include_and_exclude",
      "type TC = (r, g, b); var s: set of TC; cs: set of Char;\n"
      "begin Include(s, g); Include(s, b); Exclude(s, g); Exclude(s, r); Include(cs, 'x');\n"
@@ -233,11 +217,15 @@ const TCase CASES[] = {
     {"goto_into_another_try_block",
      "label a; begin try goto a; finally end; try a: DebugLog('in'); finally end; end.",
      TOutcome::CompileError, "Jump into a try block"},
-    {"typed_constant_of_the_wrong_type", "const C: Integer = 'x'; begin end.",
-     TOutcome::CompileError, "Type mismatch"},
-    {"local_variables_cannot_be_initialised",
-     "procedure P; var i: Integer = 1; begin end; begin end.", TOutcome::CompileError,
-     "Local variables cannot be initialised"},
+    // What the dialect refuses, though other Pascals accept it.
+    {"typed_constants", "const C: Integer = 3; begin end.", TOutcome::CompileError,
+     "1:8: Typed constants are not supported"},
+    {"local_constants_and_types", "procedure P; const L = 1; begin end; begin end.",
+     TOutcome::CompileError, "1:14: Local constants and types are not supported"},
+    {"initialised_variables", "var Count: Integer = 3; begin end.", TOutcome::CompileError,
+     "1:20: Initialised variables are not supported"},
+    {"function_name_as_result_variable", "function F: Integer; begin F := 1; end; begin end.",
+     TOutcome::CompileError, "1:28: Variable expected"},
     {"include_needs_a_set", "var i: Integer; begin Include(i, 1); end.", TOutcome::CompileError,
      "Type mismatch"},
     {"abs_returns_a_real", "begin DebugLog(IntToStr(Abs(-3))); end.", TOutcome::CompileError,
