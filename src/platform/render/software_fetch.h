@@ -85,6 +85,18 @@ __attribute__((target("avx2"))) inline __m256i ApplyRuleAvx2(TCoefficientRule ru
     return a;
 }
 
+// Shuffles that pack each 128-bit half's four R G B x words into 12 bytes, and its four
+// coefficients (the low byte of each word) into 4.
+__attribute__((target("avx2"))) inline __m256i PackColourMask() {
+    return _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+                            6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+}
+
+__attribute__((target("avx2"))) inline __m256i PackAlphaMask() {
+    return _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                            12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+}
+
 // Eight texels per step. The gathers read 4 bytes ending at each texel's last byte, so the
 // three bytes before it must belong to the image: the first three texels are left to the
 // scalar loop. Returns how many pixels it fetched, colours and coefficients; it may write up to
@@ -105,14 +117,8 @@ __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& wa
     const __m256i width = _mm256_set1_epi32(walk.width);
     const __m256i three = _mm256_set1_epi32(3);
     const __m256i fade = _mm256_set1_epi32(rule.fade);
-    // Each 128-bit half packs its four R G B x words into 12 bytes, and its four
-    // coefficients into 4.
-    const __m256i packColour =
-        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                         8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i packAlpha =
-        _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
-                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i packColour = PackColourMask();
+    const __m256i packAlpha = PackAlphaMask();
     // The last group may reach past the span, where positions can lie outside the image: those
     // lanes read texel 3 instead, and their results land in the caller's spare room.
     const __m256i spare = three;
@@ -268,12 +274,8 @@ __attribute__((target("avx2"))) inline void FetchFilteredAvx2(const TFilteredWal
     const __m256i factors =
         _mm256_setr_epi16(tint[0], tint[1], tint[2], 0, tint[0], tint[1], tint[2], 0, tint[0],
                           tint[1], tint[2], 0, tint[0], tint[1], tint[2], 0);
-    const __m256i packColour =
-        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
-                         8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i packAlpha =
-        _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
-                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i packColour = PackColourMask();
+    const __m256i packAlpha = PackAlphaMask();
     for (int i = 0; i < n; i += 8) {
         const TSample8 centre = Sample8(walk, mode, u, v, t);
         const TSample8 before = Sample8(walk, mode, _mm256_sub_epi32(u, hu),
