@@ -1,6 +1,11 @@
 # Every target of ours compiles warning-clean with these flags.
 add_library(lumora_warnings INTERFACE)
 target_compile_options(lumora_warnings INTERFACE -Wall -Wextra)
+# GCC 12 at -O3 reports impossible overlaps inside std::string's own copies (-Wrestrict on
+# libstdc++ code, GCC bug 105329); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(lumora_warnings INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 
 if(LUMORA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
