@@ -340,10 +340,7 @@ void GetLocation(TLevelByteReader& in, TLevelLocation& loc) {
         loc.nbAdjacentLevel = r.I32();
         for (int32_t& id : loc.adjacentLevelId) id = r.I32();
     });
-    if (loc.nbAdjacentLevel < 0 || loc.nbAdjacentLevel > LEVEL_MAX_ADJACENT_LEVELS) {
-        throw TFileFormatError("bad adjacent location count " +
-                               std::to_string(loc.nbAdjacentLevel));
-    }
+    CheckCount("adjacent location", loc.nbAdjacentLevel, LEVEL_MAX_ADJACENT_LEVELS);
     loc.nbHints = in.Count("hint", LEVEL_MAX_HINTS_PER_LOCATION, HINT_FILE_SIZE);
     in.Record(static_cast<std::size_t>(loc.nbHints) * HINT_FILE_SIZE, [&loc](TRecord& r) {
         for (int h = 0; h < loc.nbHints; ++h) GetHint(r, loc.hints[h]);
