@@ -4,7 +4,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "shell/base/labels.h"
+#include "base/labels.h"
 #include "tools/commands.h"
 
 void AddLabelsCommand(CLI::App& app) {

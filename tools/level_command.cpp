@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "tools/commands.h"
 #include "tools/level/level_tool.h"
 #include "world/level_codec.h"

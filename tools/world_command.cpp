@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/archive/data_names.h"
-#include "shell/base/ini.h"
+#include "base/ini.h"
 #include "tools/commands.h"
 #include "world/level_file.h"
 #include "world/text_1252.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "shell/base/labels.h"
+#include "base/labels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TLabelLine& line : ParseLabels(std::span(data, size))) {

@@ -12,7 +12,7 @@
 #include "script/name_table.h"
 #include "script/numtext.h"
 #include "script/vm.h"
-#include "shell/base/rounding.h"
+#include "base/rounding.h"
 
 namespace lumora::script {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "shell/app/application.h"
 #include "shell/app/command_line.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "shell/engine/toolkit_wiring.h"
 #include "shell/engine/world_wiring.h"
 

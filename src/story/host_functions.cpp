@@ -3,8 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "shell/base/log.h"
-#include "shell/base/rounding.h"
+#include "base/log.h"
+#include "base/rounding.h"
 #include "world/keywords.h"
 #include "world/level_file.h"
 #include "world/level_setup.h"

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "story/host_declarations.h"
 #include "story/host_functions.h"
 #include "world/level_file.h"

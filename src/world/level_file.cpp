@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "platform/archive/packer.h"
-#include "shell/base/labels.h"
-#include "shell/base/log.h"
+#include "base/labels.h"
+#include "base/log.h"
 #include "world/level_codec.h"
 #include "world/level_display.h"
 #include "world/text_1252.h"

@@ -1,6 +1,6 @@
 #include "world/level_setup.h"
 
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "world/keywords.h"
 #include "world/level_display.h"
 #include "world/level_file.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/base/text.h"
+#include "base/text.h"
 
 namespace lumora::text {
 

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "platform/archive/packer.h"
-#include "shell/base/ini.h"
-#include "shell/base/log.h"
+#include "base/ini.h"
+#include "base/log.h"
 
 TWorldDefinition WorldDefinition;
 

@@ -1,4 +1,4 @@
-#include "shell/base/files.h"
+#include "base/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/base/ini.h"
+#include "base/ini.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "shell/base/labels.h"
+#include "base/labels.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "shell/base/files.h"
+#include "base/files.h"
 
 namespace {
 

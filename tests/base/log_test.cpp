@@ -1,4 +1,4 @@
-#include "shell/base/log.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 

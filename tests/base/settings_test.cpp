@@ -1,4 +1,4 @@
-#include "shell/base/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/base/ini.h"
+#include "base/ini.h"
 
 namespace {
 

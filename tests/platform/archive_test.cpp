@@ -5,7 +5,7 @@
 #include "platform/archive/data_names.h"
 #include "platform/archive/packer.h"
 #include "platform/archive/pak_format.h"
-#include "shell/base/files.h"
+#include "base/files.h"
 #include "tests/platform/pak_builder.h"
 
 namespace {

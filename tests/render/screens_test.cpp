@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "shell/base/clock.h"
+#include "base/clock.h"
 #include "shell/screens/startup_loading.h"
 #include "tests/render/render_fixture.h"
 

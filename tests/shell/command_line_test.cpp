@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "shell/base/settings.h"
+#include "base/settings.h"
 
 namespace {
 

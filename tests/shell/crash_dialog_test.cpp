@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/app/application.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "world/level_display.h"
 #include "world/level_file.h"
 #include "world/level_setup.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/base/ini.h"
+#include "base/ini.h"
 #include "toolkit/animation/animation_engine.h"
 #include "toolkit/animation/animation_path.h"
 #include "toolkit/animation/bezier_ini.h"

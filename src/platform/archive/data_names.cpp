@@ -5,7 +5,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "shell/base/text.h"
+#include "base/text.h"
 
 namespace fs = std::filesystem;
 

@@ -13,9 +13,9 @@
 
 #include "platform/archive/data_names.h"
 #include "platform/archive/pak_format.h"
-#include "shell/base/files.h"
-#include "shell/base/log.h"
-#include "shell/base/text.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/text.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "shell/base/text.h"
+#include "base/text.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <deque>
 
-#include "shell/base/text.h"
+#include "base/text.h"
 
 bool _LeftButtonClick = false;
 bool _MiddleButtonClick = false;

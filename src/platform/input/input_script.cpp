@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/base/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "shell/base/log.h"
+#include "base/log.h"
 
 const TGameCursorInfo GAME_CURSORS[CURSOR_MAX] = {
     {CURSOR_NONE, "data\\cursors\\Pointer.png", 26, 35, 0, 0},

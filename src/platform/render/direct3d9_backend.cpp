@@ -4,7 +4,7 @@
 
 #include "platform/render/direct3d_backends.h"
 #include "platform/render/renderer.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 
 bool TDirect3D9Backend::Create(const TDisplayMode& mode, std::string& error) {
     Log.LogStatus("Querying D3D9 mode, checking device capabilities", "InitializeRenderer");

@@ -8,7 +8,7 @@
 
 #include "platform/render/direct3d_backends.h"
 #include "platform/render/renderer.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 
 void TDirect3DBackend::BeginBatch(TSprite& sprite, bool doAdditive) {
     FlushBatch();

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/render/renderer.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "platform/input/input.h"
 #include "platform/render/cursor.h"
 #include "platform/render/renderer_internal.h"
-#include "shell/base/clock.h"
-#include "shell/base/log.h"
-#include "shell/base/rounding.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/rounding.h"
 
 namespace {
 

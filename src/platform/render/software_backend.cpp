@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/render/renderer.h"
-#include "shell/base/rounding.h"
+#include "base/rounding.h"
 
 TSoftwareBackend::~TSoftwareBackend() {
     Destroy();

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "shell/base/rounding.h"
+#include "base/rounding.h"
 
 namespace lumora::spans {
 

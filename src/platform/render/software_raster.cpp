@@ -20,7 +20,7 @@
 #include "platform/render/software_fetch.h"
 #include "platform/render/software_fixed.h"
 #include "platform/render/software_spans.h"
-#include "shell/base/rounding.h"
+#include "base/rounding.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/render/renderer.h"
 #include "platform/render/renderer_internal.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/archive/packer.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 
 namespace {
 

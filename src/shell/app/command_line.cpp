@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "shell/base/settings.h"
-#include "shell/base/text.h"
+#include "base/settings.h"
+#include "base/text.h"
 
 bool MigrateLevelsRequested = false;
 bool LaunchLevelRequested = false;

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "shell/app/application.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 
 namespace {
 

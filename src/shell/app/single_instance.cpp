@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "shell/base/log.h"
-#include "shell/base/settings.h"
+#include "base/log.h"
+#include "base/settings.h"
 
 TSingleInstance::~TSingleInstance() {
     if (m_Fd >= 0) ::close(m_Fd);

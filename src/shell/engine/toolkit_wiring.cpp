@@ -7,7 +7,7 @@
 
 #include "platform/input/input.h"
 #include "shell/app/application.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 #include "shell/engine/game_engine.h"
 #include "shell/screens/screens.h"
 #include "toolkit/animation/animation_engine.h"

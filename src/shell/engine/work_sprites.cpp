@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "shell/engine/game_engine.h"
 #include "shell/screens/screens.h"
 

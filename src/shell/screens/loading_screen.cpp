@@ -8,8 +8,8 @@
 
 #include "platform/render/drawing.h"
 #include "platform/render/renderer.h"
-#include "shell/base/clock.h"
-#include "shell/base/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "shell/screens/screens.h"
 #include "shell/screens/startup_loading.h"
 #include "shell/screens/title_screen.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/render/sprite.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "shell/screens/screens.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/render/drawing.h"
 #include "platform/render/renderer.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 #include "shell/screens/screens.h"
 
 float fadingInCoef = 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "toolkit/animation/base_animation.h"
 #include "toolkit/core/deferred_release.h"
 

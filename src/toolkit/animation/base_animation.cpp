@@ -1,6 +1,6 @@
 #include "toolkit/animation/base_animation.h"
 
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "toolkit/animation/animation_engine.h"
 
 TBaseAnimation::TBaseAnimation(const TBaseAnimation& vOther)

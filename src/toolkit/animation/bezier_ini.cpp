@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/base/ini.h"
+#include "base/ini.h"
 #include "toolkit/math/vec3_ini.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "toolkit/animation/timer.h"
 
-#include "shell/base/clock.h"
+#include "base/clock.h"
 
 void TTimer::Update() {
     Update(FRAME_ELAPSED_TIME);

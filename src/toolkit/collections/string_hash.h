@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/base/rounding.h"
-#include "shell/base/text.h"
+#include "base/rounding.h"
+#include "base/text.h"
 #include "toolkit/collections/collection_error.h"
 
 namespace lumora {

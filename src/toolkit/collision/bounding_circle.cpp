@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "shell/base/rounding.h"
+#include "base/rounding.h"
 #include "toolkit/collision/bounding_box.h"
 #include "toolkit/collision/bounding_polygon.h"
 #include "toolkit/collision/shape_tests.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "toolkit/collision/bounding_box.h"
 #include "toolkit/collision/bounding_circle.h"
 #include "toolkit/collision/bounding_polygon.h"

@@ -1,7 +1,7 @@
 #include "toolkit/collision/mouse_handler.h"
 
 #include "platform/render/renderer.h"
-#include "shell/base/rounding.h"
+#include "base/rounding.h"
 #include "toolkit/core/deferred_release.h"
 #include "toolkit/scene/base_scene_node.h"
 

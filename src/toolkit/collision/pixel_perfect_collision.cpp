@@ -1,6 +1,6 @@
 #include "toolkit/collision/pixel_perfect_collision.h"
 
-#include "shell/base/rounding.h"
+#include "base/rounding.h"
 #include "toolkit/scene/scene_node.h"
 
 TPixelPerfectCollision::TPixelPerfectCollision(TSceneNode* vSceneNode, float vAlphaThreshHold,

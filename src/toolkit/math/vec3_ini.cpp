@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/base/ini.h"
+#include "base/ini.h"
 
 namespace {
 std::string Key(std::string_view vIdentity, char vAxis) {

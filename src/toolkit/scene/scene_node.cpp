@@ -1,7 +1,7 @@
 #include "toolkit/scene/scene_node.h"
 
 #include "platform/render/drawing.h"
-#include "shell/base/rounding.h"
+#include "base/rounding.h"
 
 TSceneNode::TSceneNode() : TSceneNode("Default") {}
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/base/rounding.h"
+#include "base/rounding.h"
 #include "toolkit/animation/predefined/animation_random.h"
 
 TAlphaAnim::TAlphaAnim(TBaseSceneNode* vSceneNode, float vMinAlpha, float vMaxAlpha,

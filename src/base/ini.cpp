@@ -1,4 +1,4 @@
-#include "shell/base/ini.h"
+#include "base/ini.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/base/files.h"
-#include "shell/base/log.h"
-#include "shell/base/text.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/text.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "shell/base/labels.h"
+#include "base/labels.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <shared_mutex>
 
-#include "shell/base/files.h"
-#include "shell/base/log.h"
-#include "shell/base/text.h"
+#include "base/files.h"
+#include "base/log.h"
+#include "base/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/base/settings.h"
+#include "base/settings.h"
 
 #include <sys/stat.h>
 
@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "shell/base/ini.h"
-#include "shell/base/log.h"
-#include "shell/base/rounding.h"
-#include "shell/base/text.h"
+#include "base/ini.h"
+#include "base/log.h"
+#include "base/rounding.h"
+#include "base/text.h"
 
 namespace fs = std::filesystem;
 

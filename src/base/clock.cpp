@@ -1,4 +1,4 @@
-#include "shell/base/clock.h"
+#include "base/clock.h"
 
 #include <SDL2/SDL_timer.h>
 

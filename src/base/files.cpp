@@ -1,4 +1,4 @@
-#include "shell/base/files.h"
+#include "base/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <utility>
 
-#include "shell/base/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/base/text.h"
+#include "base/text.h"
 
 #include <array>
 #include <charconv>

@@ -1,11 +1,11 @@
-#include "shell/base/log.h"
+#include "base/log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <ctime>
 
-#include "shell/base/settings.h"
+#include "base/settings.h"
 
 TLogger Log;
 
