@@ -1,14 +1,17 @@
 // lumora-tool script: compile item scripts as the game does (check) and run them with a
-// printing DebugLog (run).
+// printing DebugLog (run). Both declare the game's whole host-function catalogue from the list
+// the game declares from, so a script compiles here exactly when it compiles in the game.
 
 #include <charconv>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "script/engine.h"
+#include "story/host_declarations.h"
 #include "tools/commands.h"
 
 namespace {
@@ -24,10 +27,25 @@ bool ReadSource(const std::string& path, std::string& out) {
     return true;
 }
 
-void DeclareDebugLog(TScriptEngine& engine) {
-    engine.DeclareHostFunction(
-        "procedure DebugLog(messageText : string);",
-        [](lumora::script::THostCall& call) { std::cout << call.Str(0) << '\n'; });
+// For check: every host function is known to the compiler; nothing runs.
+void DeclareForCheck(TScriptEngine& engine) {
+    DeclareHostFunctions(engine, [](const std::string&) { return lumora::script::THostFunction{}; });
+}
+
+// For run: DebugLog prints its text; a call of any other host function, which would act on a
+// game that is not here, is noted once on stderr and returns 0 / "".
+void DeclareForRun(TScriptEngine& engine) {
+    auto noted = std::make_shared<std::set<std::string>>();
+    DeclareHostFunctions(engine, [noted](const std::string& name) {
+        return [noted, name](lumora::script::THostCall&) {
+            if (noted->insert(name).second)
+                std::cerr << "note: " << name << " has no game to act on here; it returns 0 or ''\n";
+        };
+    });
+    engine.BindHostFunction("DebugLog", [](lumora::script::THostCall& call) {
+        std::cout << call.Str(0) << '\n';
+    });
+    engine.BindHostFunction("ClearLog", [](lumora::script::THostCall&) {});
 }
 
 // Compiles one file, printing its messages as "file:line:col: message"; returns the bytecode.
@@ -51,7 +69,7 @@ bool CompileFile(TScriptEngine& engine, const std::string& path, std::ostream& o
 
 int Check(const std::vector<std::string>& files) {
     TScriptEngine engine;
-    DeclareDebugLog(engine);
+    DeclareForCheck(engine);
     bool ok = true;
     for (const auto& f : files) {
         std::string code;
@@ -91,7 +109,7 @@ int RuntimeFailure(const TScriptEngine& engine) {
 
 int Run(const std::string& file, const std::vector<std::string>& call) {
     TScriptEngine engine;
-    DeclareDebugLog(engine);
+    DeclareForRun(engine);
     std::string code;
     if (!CompileFile(engine, file, std::cerr, code, false)) return 1;
     if (!engine.LoadData(code)) {

@@ -1,5 +1,7 @@
 #include "story/host_declarations.h"
 
+#include "base/log.h"
+
 // The Pascal declaration of every host function, exactly as scripts see it (parameter names and
 // letter case included). Each is bound under the upper-case form of its name.
 const std::vector<std::string_view>& HostFunctionDeclarations() {
@@ -246,4 +248,34 @@ const std::vector<std::string_view>& HostFunctionDeclarations() {
         "function IsLocationViewed(id : integer) : boolean;",
     };
     return declarations;
+}
+
+std::string DeclaredFunctionName(std::string_view declaration) {
+    // "procedure Name(...);", "function Name : type;", "procedure Name;"
+    std::size_t start = declaration.find(' ');
+    if (start == std::string_view::npos) return {};
+    while (start < declaration.size() && declaration[start] == ' ') ++start;
+    std::size_t end = start;
+    while (end < declaration.size() && declaration[end] != '(' && declaration[end] != ':' &&
+           declaration[end] != ';' && declaration[end] != ' ') {
+        ++end;
+    }
+    return std::string(declaration.substr(start, end - start));
+}
+
+bool DeclareHostFunctions(lumora::script::TScriptEngine& engine,
+                          const TDefaultHostFunction& makeDefault) {
+    bool all = true;
+    for (std::string_view declaration : HostFunctionDeclarations()) {
+        std::string error;
+        const std::string name = DeclaredFunctionName(declaration);
+        if (!engine.DeclareHostFunction(declaration, makeDefault(name), &error)) {
+            Log.LogError("Cannot declare " + std::string(declaration) + ": " + error,
+                         "ScriptHost");
+            all = false;
+        }
+    }
+    engine.SetUsesHook([](std::string_view unit) { return unit == "SYSTEM"; });
+    engine.SetExportHook([](std::string_view) { return true; });
+    return all;
 }

@@ -1,6 +1,7 @@
 #include "story/script_host.h"
 
 #include <deque>
+#include <set>
 
 #include "base/log.h"
 #include "story/host_declarations.h"
@@ -34,35 +35,19 @@ int runningDepth = 0;
 std::vector<int> runningItems;  // ScriptCurrentItem of each running script, innermost last
 std::deque<TPendingEvent> pendingEvents;
 
-std::string DeclaredName(std::string_view declaration) {
-    // "procedure Name(...);", "function Name : type;", "procedure Name;"
-    const std::size_t space = declaration.find(' ');
-    std::size_t start = space + 1;
-    while (start < declaration.size() && declaration[start] == ' ') ++start;
-    std::size_t end = start;
-    while (end < declaration.size() && declaration[end] != '(' && declaration[end] != ':' &&
-           declaration[end] != ';' && declaration[end] != ' ') {
-        ++end;
-    }
-    return std::string(declaration.substr(start, end - start));
+// A declared function whose subsystem is not built yet: the call is said once per name and
+// returns the engine's zero value.
+lumora::script::THostFunction NotAvailableYet(const std::string& name) {
+    return [name](lumora::script::THostCall&) {
+        static std::set<std::string> reported;
+        if (reported.insert(name).second)
+            Log.LogWarning(name + " is not available yet", "PROCESS_FUNCTION");
+    };
 }
 
 std::unique_ptr<lumora::script::TScriptEngine> MakeEngine() {
     auto engine = std::make_unique<lumora::script::TScriptEngine>();
-    for (std::string_view declaration : HostFunctionDeclarations()) {
-        const std::string name = DeclaredName(declaration);
-        std::string error;
-        const bool declared = engine->DeclareHostFunction(
-            declaration,
-            [name](lumora::script::THostCall&) {
-                Log.LogWarning(name + ": not implemented", "PROCESS_FUNCTION");
-            },
-            &error);
-        if (!declared)
-            Log.LogError("Cannot declare " + std::string(declaration) + ": " + error, "ScriptHost");
-    }
-    engine->SetUsesHook([](std::string_view unit) { return unit == "SYSTEM"; });
-    engine->SetExportHook([](std::string_view) { return true; });
+    DeclareHostFunctions(*engine, NotAvailableYet);
     return engine;
 }
 

@@ -2,7 +2,7 @@
 // The script host: one compiler/interpreter for the whole program, the compile entry point with
 // its error list, and the event operations that run an item's event procedure. Scripts act on
 // the game only through the host functions declared here (see host_declarations.h); a function
-// whose owner has not bound it yet logs that it is not implemented.
+// whose owner has not bound it yet logs once that it is not available yet and returns its zero.
 //
 // Events raised while a script is already running (a video that ends at once, a close-up that
 // closes from inside a script) are queued and run, in order, when the outermost script returns,
