@@ -164,8 +164,8 @@ enum TScriptErrorCode : int {
 std::string ExceptionToText(int code, std::string_view param);
 
 // Converts a message position to line and column as the host reports them: pos is capped at the
-// source length; of the first pos characters, a CR starts a new line (column 1), an LF counts
-// for nothing, every other character advances the column.
+// source length; of the first pos characters, an LF, a CR LF pair or a lone CR starts a new line
+// (column 1), every other character advances the column.
 void GetLineNumber(int pos, std::string_view source, int& line, int& col);
 
 class TScriptProgram;  // a loaded, verified program (immutable; shareable between runs)

@@ -474,15 +474,17 @@ TCompileResult CompileSource(std::string_view source, const TCompileEnv& env) {
     return result;
 }
 
+// LF, CR LF and a lone CR each end a line, so a file saved on any system reports true lines.
 void GetLineNumber(int pos, std::string_view source, int& line, int& col) {
     line = 1;
     col = 1;
     size_t n = pos < 0 ? 0 : std::min(static_cast<size_t>(pos), source.size());
     for (size_t i = 0; i < n; ++i) {
-        if (source[i] == '\r') {
+        char c = source[i];
+        if (c == '\n' || (c == '\r' && (i + 1 >= source.size() || source[i + 1] != '\n'))) {
             ++line;
             col = 1;
-        } else if (source[i] != '\n') {
+        } else if (c != '\r') {
             ++col;
         }
     }

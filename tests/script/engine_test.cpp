@@ -11,21 +11,35 @@
 namespace lumora::script::test {
 namespace {
 
-TEST(GetLineNumberTest, CountsCarriageReturnsOnly) {
-    const std::string src = "L1\r\nL2\r\nX";
+TEST(GetLineNumberTest, CountsLfCrLfAndLoneCrAsLineBreaks) {
     struct {
+        const char* src;
         int pos, line, col;
-    } cases[] = {{8, 3, 1}, {1, 1, 2}, {5, 2, 2}, {0, 1, 1}, {100, 3, 2}, {-4, 1, 1}};
+    } cases[] = {
+        {"L1\r\nL2\r\nX", 8, 3, 1}, {"L1\r\nL2\r\nX", 1, 1, 2},   {"L1\r\nL2\r\nX", 5, 2, 2},
+        {"L1\r\nL2\r\nX", 0, 1, 1}, {"L1\r\nL2\r\nX", 100, 3, 2}, {"L1\r\nL2\r\nX", -4, 1, 1},
+        {"L1\nL2\nX", 6, 3, 1},     {"L1\nL2\nX", 4, 2, 2},       {"L1\rL2\rX", 6, 3, 1},
+        {"a\r\rb\n\nc", 6, 5, 1},   {"a\n\r\nb", 4, 3, 1},
+    };
     for (auto c : cases) {
         int line = 0, col = 0;
-        GetLineNumber(c.pos, src, line, col);
-        EXPECT_EQ(line, c.line) << c.pos;
-        EXPECT_EQ(col, c.col) << c.pos;
+        GetLineNumber(c.pos, c.src, line, col);
+        EXPECT_EQ(line, c.line) << c.src << " @" << c.pos;
+        EXPECT_EQ(col, c.col) << c.src << " @" << c.pos;
     }
-    int line = 0, col = 0;
-    GetLineNumber(3, "a\nbc", line, col);  // a lone LF neither starts a line nor counts
-    EXPECT_EQ(line, 1);
-    EXPECT_EQ(col, 3);
+}
+
+TEST(CompileTest, ErrorLineIsTheSameInLfAndCrLfFiles) {
+    TScriptEngine engine;
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        const std::string src =
+            std::string("begin") + eol + "  { note }" + eol + eol + "  x := 1;" + eol + "end.";
+        TCompileResult r = engine.Compile(src);
+        ASSERT_FALSE(r.success);
+        ASSERT_FALSE(r.messages.empty());
+        EXPECT_EQ(r.messages[0].line, 4) << static_cast<int>(eol[0]) << eol[1];
+        EXPECT_EQ(r.messages[0].col, 3);
+    }
 }
 
 TEST(CompileTest, MessageCarriesPositionLineAndColumn) {

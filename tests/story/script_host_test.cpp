@@ -163,6 +163,9 @@ TEST(ScriptCompile, LengthLimitAndErrorPositions) {
     ASSERT_GE(nbCompilerErrorList, 1);
     EXPECT_EQ(CompilerErrorList[0].line, 2);
     EXPECT_NE(CompilerError.find(" at Line 2 char("), std::string::npos) << CompilerError;
+    EXPECT_FALSE(CompileScript("begin\n\n  x := ;\nend.", code));  // saved with LF line ends
+    ASSERT_GE(nbCompilerErrorList, 1);
+    EXPECT_EQ(CompilerErrorList[0].line, 3);
 
     const std::string source = "L1\r\nL2\r\nX";
     const struct { int pos, line, col; } cases[] = {{8, 3, 1}, {1, 1, 2}, {5, 2, 2}, {100, 3, 2}};

@@ -14,23 +14,6 @@ std::string ScriptTextTo1252(const std::string& text) {
 
 namespace {
 
-// Line and column as an editor shows them: LF, CR LF and a lone CR each end a line. (The game's
-// own log counts CR only, as its content was written with CR LF.)
-void EditorPosition(const std::string& source, int pos, int& line, int& col) {
-    line = 1;
-    col = 1;
-    const int end = std::min<int>(std::max(pos, 0), static_cast<int>(source.size()));
-    for (int i = 0; i < end; ++i) {
-        const char c = source[i];
-        if (c == '\n' || (c == '\r' && (i + 1 >= end || source[i + 1] != '\n'))) {
-            ++line;
-            col = 1;
-        } else if (c != '\r') {
-            ++col;
-        }
-    }
-}
-
 // Compiles every item's script; prints one line per message of each failing item.
 int CheckScripts(const std::string& file) {
     auto lvl = std::make_unique<TLevelCoreStuff>();
@@ -49,11 +32,8 @@ int CheckScripts(const std::string& file) {
         if (compiled && CompilerErrorList.empty()) continue;
         if (!compiled) ++failures;
         for (const TCompilerErrorEntry& entry : CompilerErrorList) {
-            int line = entry.line;
-            int col = entry.col;
-            if (line > 0) EditorPosition(source, entry.pos, line, col);
-            std::cout << lumora::text::Utf8From1252(it.key.key.View()) << ":" << line << ":" << col
-                      << ": " << (compiled ? "warning: " : "error: ")
+            std::cout << lumora::text::Utf8From1252(it.key.key.View()) << ":" << entry.line << ":"
+                      << entry.col << ": " << (compiled ? "warning: " : "error: ")
                       << lumora::text::Utf8From1252(entry.error) << "\n";
         }
     }
