@@ -3,8 +3,11 @@
 // software back end has none). Needs a display: run under xvfb-run, otherwise skipped.
 
 #include <SDL.h>
+#include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "platform/render/direct3d_backends.h"
@@ -207,4 +210,60 @@ TEST_F(OpenGLTest, Direct3DStandInSendsBatchesOfAtMostAThousandTriangles) {
     EXPECT_EQ(backend->BatchDrawCalls(), 3);
     EndRendering();
     UnInitializeRenderer();
+}
+
+// A PNG's own alpha channel shows what is behind it on every back end: the transparent
+// corner of a 4 by 4 picture drawn over red stays red.
+TEST_F(OpenGLTest, TransparentPngCornersShowWhatIsBehindOnEveryBackEnd) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "lumora-corner-test.png").string();
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < 4; ++y) {
+        auto* row = static_cast<uint8_t*>(image->pixels) + y * image->pitch;
+        for (int x = 0; x < 4; ++x) {
+            const bool corner = x == 0 && y == 0;
+            const uint8_t texel[4] = {0, 200, 0, static_cast<uint8_t>(corner ? 0 : 255)};
+            std::copy(texel, texel + 4, row + x * 4);
+        }
+    }
+    ASSERT_EQ(IMG_SavePNG(image, path.c_str()), 0);
+    SDL_FreeSurface(image);
+    SetSpriteFileResolver([path](std::string_view) { return path; });
+
+    const struct {
+        const char* name;
+        TRendererType mode;
+    } backEnds[] = {{"SOFTWARE", tSoftware},
+                    {"OPENGL", tOpenGL},
+                    {"DIRECT3D", tDirect3D9},
+                    {"DIRECT3D7", tDirect3D7}};
+    for (const auto& backEnd : backEnds) {
+        // A loaded X server now and then refuses one context; one more try is allowed.
+        bool up = false;
+        for (int attempt = 0; attempt < 2 && !up; ++attempt) {
+            up = InitializeRenderer(W, H, -1, -1, -1, false, "alpha test", backEnd.mode) &&
+                 GetCurrentRenderingMode() == backEnd.mode;
+            if (!up) UnInitializeRenderer();
+        }
+        if (!up) {
+            ADD_FAILURE() << backEnd.name << ": no device: " << SDL_GetError();
+            continue;
+        }
+        TSprite picture;
+        ASSERT_TRUE(LoadSprite("data\\corner.png", "", picture)) << backEnd.name;
+        BeginRendering();
+        ClearScreen(1, 0, 0);
+        RenderSprite(0, 0, 1, 1, 1, false, picture);
+        Frame frame;
+        ASSERT_TRUE(ReadCurrent(frame)) << backEnd.name;
+        EndRendering();
+        EXPECT_TRUE(Close(frame.At(3, 3), {255, 0, 0})) << backEnd.name << " " << frame.At(3, 3);
+        EXPECT_TRUE(Close(frame.At(W - 4, H - 4), {0, 200, 0}))
+            << backEnd.name << " " << frame.At(W - 4, H - 4);
+        DisposeSprite(picture);
+        UnInitializeRenderer();
+    }
+    SetSpriteFileResolver(nullptr);
+    std::filesystem::remove(path);
 }

@@ -62,7 +62,7 @@ TEST_F(SpriteLoading, PngWithAlphaKeepsItsOpacityAndNamesIgnoreCase) {
     ASSERT_TRUE(LoadSpriteWithoutRefreshing("DATA\\art\\LOGO.PNG", "", sprite));
     EXPECT_EQ(sprite.Width, 3);
     EXPECT_EQ(sprite.Height, 2);
-    EXPECT_TRUE(sprite.NoAlphaMode);
+    EXPECT_FALSE(sprite.NoAlphaMode);  // its own channel: drawn with alpha on every back end
     EXPECT_EQ(sprite.ColorData[0], 10);
     EXPECT_EQ(sprite.ColorData[5], 30);
     EXPECT_EQ(sprite.AlphaData[5], 77);

@@ -125,7 +125,6 @@ bool LoadPixels(std::string_view ColorFilename, std::string_view AlphaFilename, 
         return false;
     }
 
-    Sprite.NoAlphaMode = AlphaFilename.empty();
     Sprite.m_Name = std::string(ColorFilename);
     ReserveSprite(colour->w, colour->h, Sprite);
     bool alphaFilled = false;
@@ -133,6 +132,9 @@ bool LoadPixels(std::string_view ColorFilename, std::string_view AlphaFilename, 
         Log.LogError("error loading image:" + std::string(ColorFilename), "LoadSprite");
         return false;
     }
+    // Only a picture with neither its own alpha channel nor an alpha picture (a JPEG alone) is
+    // drawn without alpha; textures of every other picture carry it.
+    Sprite.NoAlphaMode = AlphaFilename.empty() && !alphaFilled;
     if (alphaFilled) return true;
     if (!AlphaFilename.empty()) {
         if (alpha && FillFromAlphaImage(*alpha, Sprite)) return true;
