@@ -5,6 +5,8 @@
 #include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "temp_folder.h"
@@ -160,6 +162,50 @@ TEST_F(SampleContent, LooseFoldersAndArchiveShowTheSameFrames) {
         EXPECT_EQ(loose, ReadFile(shots.Path() / ("pak" + std::to_string(frame) + ".png")))
             << "frame " << frame;
     }
+}
+
+// With the system cursor hidden (the default), the game paints the pointer on the title itself:
+// after a scripted move the pointer's opaque pixels stand at the mouse in the screenshot.
+TEST_F(SampleContent, PointerShowsOnTheTitleAfterAScriptedMove) {
+    TempFolder shots;
+    const fs::path input = shots.Path() / "input.txt";
+    const fs::path title = shots.Path() / "title.png";
+    // A quarter of the picture each way: exact in binary, so no pixel is lost to rounding.
+    std::ofstream(input) << "370 move 256 192\n";
+    ASSERT_EQ(content::RunProgram(LUMORA_GAME,
+                                  {"--headless", "--data", output_->Path().string(),
+                                   "--fixed-step", "20", "--frames", "400", "--input",
+                                   input.string(), "--screenshot", "399:" + title.string()}),
+              0);
+    using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+    auto load = [](const fs::path& path) {
+        SurfacePtr loaded(IMG_Load(path.c_str()), SDL_FreeSurface);
+        if (!loaded) return SurfacePtr(nullptr, SDL_FreeSurface);
+        return SurfacePtr(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0),
+                          SDL_FreeSurface);
+    };
+    SurfacePtr shot = load(title);
+    SurfacePtr pointer = load(File("data\\cursors\\Pointer.png"));
+    ASSERT_TRUE(shot && pointer);
+    ASSERT_EQ(shot->w, 1024);  // the default window: one screen pixel per picture pixel
+    auto at = [](const SDL_Surface& s, int x, int y) {
+        return static_cast<const uint8_t*>(s.pixels) + y * s.pitch + x * 4;
+    };
+    int opaque = 0;
+    int matching = 0;
+    for (int y = 0; y < pointer->h; ++y) {
+        for (int x = 0; x < pointer->w; ++x) {
+            const uint8_t* p = at(*pointer, x, y);
+            if (p[3] != 255) continue;
+            ++opaque;
+            const uint8_t* q = at(*shot, 256 + x, 192 + y);
+            if (std::abs(p[0] - q[0]) <= 2 && std::abs(p[1] - q[1]) <= 2 &&
+                std::abs(p[2] - q[2]) <= 2)
+                ++matching;
+        }
+    }
+    ASSERT_GT(opaque, 20);
+    EXPECT_EQ(matching, opaque);
 }
 
 }  // namespace

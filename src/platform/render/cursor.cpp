@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "platform/render/drawing.h"
 
 const TGameCursorInfo GAME_CURSORS[CURSOR_MAX] = {
     {CURSOR_NONE, "data\\cursors\\Pointer.png", 26, 35, 0, 0},
@@ -143,4 +144,11 @@ void RenderMouse() {
 TSprite* GetMouseCursorSprite(int ID) {
     if (ID < 0 || ID >= MAX_MOUSE) return nullptr;
     return &C().entries[static_cast<size_t>(ID)].sprite;
+}
+
+void PaintMouseCursor(int ID, float x, float y) {
+    TSprite* sprite = GetMouseCursorSprite(ID);
+    if (sprite == nullptr || !sprite->HasPixels()) return;
+    RenderSprite(x, y, sprite->Width / 1024.0f, sprite->Height / 768.0f, 1, false,
+                 *sprite);
 }

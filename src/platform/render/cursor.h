@@ -46,5 +46,8 @@ void SetMouseCursor(int ID);
 int GetMouseCursor();
 // Sets the system cursor to the current entry when the system cursor is shown.
 void RenderMouse();
+// Paints a cursor entry's sprite at its natural size with its top-left at (x, y), in the
+// renderer's normalised units: the game's own cursor while the system one is hidden.
+void PaintMouseCursor(int ID, float x, float y);
 // The sprite of a cursor entry, for the game's own painted cursor; nullptr when out of range.
 TSprite* GetMouseCursorSprite(int ID);

@@ -205,6 +205,8 @@ void UpdateCursorVisibility() {
 void RunFrame(TRunState& run) {
     if (run.HasScript) run.Script.QueueFrame(static_cast<int>(run.FrameNumber));
     PollEvents();
+    // The system cursor takes the current shape here (it does nothing while it is hidden).
+    RenderMouse();
     DelayTicks(1);
     UpdateChrono(isWindowActive() ? 1.0f : 0.0f);
     CalcFrameDuration();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/input/frame_input.h"
 #include "platform/input/input.h"
 #include "platform/render/cursor.h"
 #include "platform/render/renderer.h"
@@ -50,6 +51,17 @@ void Run(const std::function<void()>& hook) {
 }
 
 bool GameDataLoaded = false;
+
+// The pointer: the system cursor takes its shape when the hardware cursor is on; otherwise the
+// system cursor is hidden and the pointer is painted with its top-left at the mouse.
+void RenderPlainPointer() {
+    SetMouseCursor(PLAIN_POINTER_CURSOR);
+    if (useHardwareAcceleratedCursor) {
+        RenderMouse();
+        return;
+    }
+    PaintMouseCursor(PLAIN_POINTER_CURSOR, xmouse, ymouse);
+}
 
 }  // namespace
 
@@ -103,8 +115,7 @@ void TGameEngine::Render() {
         if (hooks.RenderCursor && !plainPointer) {
             hooks.RenderCursor();
         } else {
-            SetMouseCursor(PLAIN_POINTER_CURSOR);
-            RenderMouse();
+            RenderPlainPointer();
         }
     }
     Run(hooks.RenderAboveCursor);
