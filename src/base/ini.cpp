@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
+
 std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
@@ -86,7 +88,7 @@ void TIniFile::Parse(std::string_view text) {
     m_Preamble.clear();
     m_Sections.clear();
     // A UTF-8 mark left by an editor would otherwise become part of the first name.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.starts_with(UTF8_MARK)) text.remove_prefix(UTF8_MARK.size());
     std::vector<Line>* target = &m_Preamble;
     while (!text.empty()) {
         size_t end = text.find_first_of("\r\n");
@@ -131,6 +133,9 @@ std::string TIniFile::ToText() const {
         text += "[" + section.Name + "]\r\n";
         appendLines(section.Lines);
     }
+    // Reading drops one leading mark; a text that starts with one of its own gets a second, so
+    // the first line reads back as it was instead of turning into a section of its own.
+    if (text.starts_with(UTF8_MARK)) text.insert(0, UTF8_MARK);
     return text;
 }
 

@@ -68,6 +68,32 @@ TEST(IniFile, WrittenValuesReadBackUnchanged) {
     EXPECT_FALSE(reread.SectionExists("Injected"));
 }
 
+// Every section with its entries, in file order: what a reader of the file can see.
+std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> Contents(
+    const TIniFile& ini) {
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> all;
+    for (const std::string& section : ini.ReadSections())
+        all.emplace_back(section, ini.ReadSectionValues(section));
+    return all;
+}
+
+TEST(IniFile, WhatIsReadIsWrittenSoThatItReadsBackTheSame) {
+    const std::string cases[] = {
+        // An editor's mark followed by a line that starts with a second one.
+        "\xEF\xBB\xBF\xEF\xBB\xBF[\r\n[]\r\nk=v\r\n",
+        "\xEF\xBB\xBF\xEF\xBB\xBF[Setup]\r\nk=v\r\n",
+        "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[Setup]\nk=v\n[Setup]\nk=w\n",
+        "\xEF\xBB\xBF[Setup]\r\nk=v\r\n",
+        "[Setup]\r\n\xEF\xBB\xBF[Other]\r\nk=v\r\n",
+    };
+    for (const std::string& text : cases) {
+        const TIniFile ini = TIniFile::FromText(text);
+        const TIniFile reread = TIniFile::FromText(ini.ToText());
+        EXPECT_EQ(Contents(reread), Contents(ini)) << testing::PrintToString(text);
+        EXPECT_EQ(reread.ToText(), ini.ToText()) << testing::PrintToString(text);
+    }
+}
+
 TEST(IniFile, FileRoundTripAndMissingFile) {
     fs::path folder = fs::temp_directory_path() / "ini_test";
     fs::create_directories(folder);
