@@ -144,7 +144,10 @@ bool TIniFile::UpdateFile() const {
 }
 
 bool TIniFile::SaveAs(const std::string& vFileName) const {
-    if (vFileName.empty() || !WriteWhole(ToNativePath(vFileName), ToText())) {
+    // A NUL byte would end the path early and write over another file.
+    if (vFileName.find('\0') != std::string::npos) errno = EINVAL;
+    if (vFileName.empty() || vFileName.find('\0') != std::string::npos ||
+        !WriteWhole(ToNativePath(vFileName), ToText())) {
         Log.LogError("Cannot write " + vFileName + ",error code:" + std::to_string(errno),
                      "TIniFile");
         return false;

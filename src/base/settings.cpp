@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -41,7 +44,13 @@ constexpr const char* DEFAULT_FORUM_URL = "https://forum.orvane.example/lumora";
 constexpr const char* DEFAULT_GUIDE_URL = "https://www.orvane.example/";
 constexpr const char* DEFAULT_CONTENT_KEY = "7";
 
+constexpr int MAX_PERCENT = 100;
+constexpr double MAX_GAMMA = 2.0;  // the options menu's brightness slider runs from 0 to 2
+
 TSettingsHooks g_Hooks;
+// GameSettings.ini as it was read: a save keeps what the game does not own (keys it only reads,
+// such as Force16BitMode, other sections, comments) and replaces what it does.
+TIniFile g_ReadSettings;
 
 const bool g_Initialised = [] {
     ResetSettings();
@@ -78,6 +87,83 @@ int Percent(float volume) {
     return static_cast<int>(lumora::Round(volume * 100.0));
 }
 
+void LogSettingFallBack(std::string_view key, const std::string& value, const std::string& used,
+                        const char* why) {
+    Log.LogWarning(std::string(SETTINGS_FILE) + " [" + SETUP + "] " + std::string(key) + "=" +
+                       value + " " + why + ", " + used + " used",
+                   "LoadGameOptions");
+}
+
+// An integer setting: absent gives the default silently; what does not parse as a 32-bit integer
+// gives the default, and what lies outside low..high the nearest bound, both logged.
+int ReadWhole(const TIniFile& ini, std::string_view key, int defaultValue, int low = INT_MIN,
+              int high = INT_MAX) {
+    if (!ini.ValueExists(SETUP, key)) return defaultValue;
+    const std::string text = ini.ReadString(SETUP, key, "");
+    const std::optional<long long> value = lumora::ParseInteger(text);
+    if (!value || *value < INT_MIN || *value > INT_MAX) {
+        LogSettingFallBack(key, text, std::to_string(defaultValue), "is not an integer");
+        return defaultValue;
+    }
+    const int clamped = static_cast<int>(std::clamp<long long>(*value, low, high));
+    if (clamped != *value)
+        LogSettingFallBack(key, text, std::to_string(clamped), "is out of range");
+    return clamped;
+}
+
+bool ReadFlag(const TIniFile& ini, std::string_view key, bool defaultValue) {
+    return ReadWhole(ini, key, defaultValue ? 1 : 0) != 0;
+}
+
+float ReadPercent(const TIniFile& ini, std::string_view key, int defaultPercent) {
+    return static_cast<float>(ReadWhole(ini, key, defaultPercent, 0, MAX_PERCENT)) / 100.0f;
+}
+
+double ReadGamma(const TIniFile& ini, std::string_view key, double defaultValue) {
+    if (!ini.ValueExists(SETUP, key)) return defaultValue;
+    const std::string text = ini.ReadString(SETUP, key, "");
+    const std::optional<double> value = lumora::ParseFloat(text);
+    if (!value || !std::isfinite(*value)) {
+        LogSettingFallBack(key, text, lumora::FormatFloat(defaultValue), "is not a number");
+        return defaultValue;
+    }
+    const double clamped = std::clamp(*value, 0.0, MAX_GAMMA);
+    if (clamped != *value) {
+        LogSettingFallBack(key, text, lumora::FormatFloat(clamped), "is out of range");
+    }
+    return clamped;
+}
+
+// A storage folder setting that the file system would cut short or misread (a NUL byte ends
+// the path early, so the settings could be written over another file) is not used.
+bool UsableFolderText(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+}
+
+// The storage folder a properties.ini value names: "local" is the per-user folder; a value that
+// starts with "/" is used as it is; anything else lies below the application folder, and a
+// value with nothing but separators, or nothing at all, is the application folder itself.
+std::string ResolveStorageFolder(const std::string& application, std::string configured) {
+    if (!UsableFolderText(configured)) {
+        Log.LogError("StorageFolder in properties.ini holds control characters, ignored",
+                     "GetStorageFolder");
+        configured = "local";
+    }
+    std::string folder = ToNativeSeparators(configured);
+    if (WithSlash(folder) == "local/") {
+        std::string user = UserDataFolder();
+        if (user.empty()) return application + "local/";
+        MakeFolder(user + "profile");
+        return user;
+    }
+    if (configured.starts_with('/')) return WithSlash(folder);
+    folder.erase(0, folder.find_first_not_of('/'));
+    return folder.empty() ? application : application + WithSlash(folder);
+}
+
 }  // namespace
 
 void SetSettingsHooks(TSettingsHooks vHooks) {
@@ -104,6 +190,7 @@ void ResetSettings() {
     StreamVolume = 1.0f;
     _currentShowBands = true;
     useHardwareAcceleratedCursor = false;
+    g_ReadSettings = TIniFile();
 }
 
 std::string UserDataFolder() {
@@ -136,22 +223,13 @@ void GetStorageFolder(const std::string& vApplicationDirectory) {
         std::string key = properties.ReadString(PROPERTIES, "ContentKey", DEFAULT_CONTENT_KEY);
         ContentKey = key.empty() ? DEFAULT_CONTENT_KEY : key;
     }
-    std::string folder = WithSlash(ToNativeSeparators(configured));
-    if (folder == "local/") {
-        std::string user = UserDataFolder();
-        if (!user.empty()) {
-            folder = user;
-            MakeFolder(folder + "profile");
-        }
-    }
-    if (folder.front() != '/') folder = application + folder;
-    StorageFolder = folder;
+    StorageFolder = ResolveStorageFolder(application, configured);
     Log.LogStatus("Using storage folder:" + StorageFolder, "GetStorageFolder");
     MakeFolder(StorageFolder);
 }
 
 void ReadGameOptions(const TIniFile& ini) {
-    GameFullScreen = ini.ReadBool(SETUP, "Fullscreen", true);
+    GameFullScreen = ReadFlag(ini, "Fullscreen", true);
     GameDriver =
         lumora::UpperCase1252(lumora::Trim(ini.ReadString(SETUP, "RenderingDriver", "DIRECT3D")));
     std::string resolution =
@@ -168,22 +246,22 @@ void ReadGameOptions(const TIniFile& ini) {
     int centredX = 0;
     int centredY = 0;
     CentredWindowPosition(centredX, centredY);
-    m_WindowXPosRestore = static_cast<int>(ini.ReadInteger(SETUP, "WindowX", centredX));
-    m_WindowYPosRestore = static_cast<int>(ini.ReadInteger(SETUP, "WindowY", centredY));
-    _Gamma = static_cast<float>(ini.ReadFloat(SETUP, "Gamma", 1.0));
-    GameForce16BitMode = ini.ReadBool(SETUP, "Force16BitMode", false);
+    m_WindowXPosRestore = ReadWhole(ini, "WindowX", centredX);
+    m_WindowYPosRestore = ReadWhole(ini, "WindowY", centredY);
+    _Gamma = static_cast<float>(ReadGamma(ini, "Gamma", 1.0));
+    GameForce16BitMode = ReadFlag(ini, "Force16BitMode", false);
     GameSoundDriver = ini.ReadString(SETUP, "SoundDriver", "autodetect");
     GameStartProfile = ini.ReadString(SETUP, "StartProfile", "");
-    MusicVolume = static_cast<float>(ini.ReadInteger(SETUP, "MusicVolume", 60)) / 100.0f;
-    SampleVolume = static_cast<float>(ini.ReadInteger(SETUP, "SampleVolume", 50)) / 100.0f;
-    StreamVolume = static_cast<float>(ini.ReadInteger(SETUP, "StreamVolume", 100)) / 100.0f;
-    _currentShowBands = ini.ReadBool(SETUP, "AspectRatio", true);
-    useHardwareAcceleratedCursor = ini.ReadBool(SETUP, "HardwareCursor", false);
+    MusicVolume = ReadPercent(ini, "MusicVolume", 60);
+    SampleVolume = ReadPercent(ini, "SampleVolume", 50);
+    StreamVolume = ReadPercent(ini, "StreamVolume", 100);
+    _currentShowBands = ReadFlag(ini, "AspectRatio", true);
+    useHardwareAcceleratedCursor = ReadFlag(ini, "HardwareCursor", false);
 }
 
 void LoadGameOptions() {
-    TIniFile ini(StorageFolder + SETTINGS_FILE);
-    ReadGameOptions(ini);
+    g_ReadSettings = TIniFile(StorageFolder + SETTINGS_FILE);
+    ReadGameOptions(g_ReadSettings);
     if (g_Hooks.ApplyVolumes) g_Hooks.ApplyVolumes(MusicVolume, SampleVolume, StreamVolume);
     if (g_Hooks.ApplyStretchMode) g_Hooks.ApplyStretchMode(_currentShowBands);
 }
@@ -212,7 +290,7 @@ void WriteGameOptions(TIniFile& ini) {
 void SaveGameOptions() {
     Log.LogStatus("Saving game options", "SaveGameOptions");
     try {
-        TIniFile ini;
+        TIniFile ini = g_ReadSettings;
         WriteGameOptions(ini);
         // A failed write is logged by the INI writer; shut-down goes on.
         ini.SaveAs(StorageFolder + SETTINGS_FILE);

@@ -49,15 +49,20 @@ void SetSettingsHooks(TSettingsHooks vHooks);
 void ResetSettings();
 
 // Reads properties.ini from `vApplicationDirectory`, resolves and creates the storage folder
-// ("local" is $XDG_DATA_HOME/Orvane/Lumora/ with its "profile" folder) and logs it.
+// and logs it. "local" is $XDG_DATA_HOME/Orvane/Lumora/ with its "profile" folder; a value
+// starting with "/" is used as it is; any other value lies below the application folder (an
+// empty one, or "\", is the application folder). A value with control characters is ignored.
 void GetStorageFolder(const std::string& vApplicationDirectory);
 // The per-user folder Orvane/Lumora/ (created), or "" when it cannot be determined.
 std::string UserDataFolder();
 
-// Reads GameSettings.ini from StorageFolder and applies it.
+// Reads GameSettings.ini from StorageFolder and applies it. A value that does not parse takes
+// its default and one outside its range (volumes 0..100, gamma 0..2) the nearest bound; both
+// are logged.
 void LoadGameOptions();
 void ReadGameOptions(const TIniFile& ini);
-// Writes GameSettings.ini into StorageFolder; failures are logged.
+// Writes GameSettings.ini into StorageFolder: the file as it was read, with the keys the game
+// owns replaced by their current values. Failures are logged.
 void SaveGameOptions();
 void WriteGameOptions(TIniFile& ini);
 

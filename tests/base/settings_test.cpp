@@ -2,15 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 
 #include "base/ini.h"
+#include "base/log.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The log lines the excerpt keeps: the first ones and the most recent ones.
+std::string RecentLog() {
+    const TLogger::Excerpt excerpt = Log.GetExcerpt();
+    std::string text;
+    for (const std::string& line : excerpt.TopLine) text += line;
+    for (const std::string& line : excerpt.BottomLine) text += line;
+    return text;
+}
 
 class Settings : public ::testing::Test {
   protected:
@@ -136,6 +154,104 @@ TEST_F(Settings, StorageFolderForms) {
     EXPECT_EQ(StorageFolder, absolute.string() + "/");
     EXPECT_EQ(ContentKey, "3");
     EXPECT_TRUE(fs::is_directory(absolute));
+}
+
+TEST_F(Settings, StorageFolderValuesResolveBelowTheApplicationFolderUnlessAbsolute) {
+    fs::path data = fs::temp_directory_path() / "settings_xdg";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string user = data.string() + "/Orvane/Lumora/";
+    const std::string application = app.string() + "/";
+    const fs::path absolute = fs::temp_directory_path() / "settings_absolute";
+    const struct {
+        std::string value;
+        std::string folder;
+    } cases[] = {
+        {"", application},
+        {"\\", application},
+        {"/", "/"},
+        {"saves", application + "saves/"},
+        {"\\saves\\", application + "saves/"},
+        {"saves\\player one", application + "saves/player one/"},
+        {absolute.string(), absolute.string() + "/"},
+        {"local", user},
+        // Cut short by the file system, this would name the file "victim.txt" itself.
+        {std::string("victim.txt\0x", 12), user},
+        {std::string("sa\x01") + "ves", user},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(app / "properties.ini") << "[Settings]\nStorageFolder=" << c.value << "\n";
+        StorageFolder.clear();
+        GetStorageFolder(app.string());
+        EXPECT_EQ(StorageFolder, c.folder) << testing::PrintToString(c.value);
+    }
+    std::ofstream(app / "victim.txt") << "keep";
+    std::ofstream(app / "properties.ini")
+        << "[Settings]\nStorageFolder=victim.txt" << '\0' << "x\n";
+    GetStorageFolder(app.string());
+    SaveGameOptions();
+    EXPECT_EQ(ReadAll(app / "victim.txt"), "keep");
+    EXPECT_TRUE(fs::exists(user + "GameSettings.ini"));
+}
+
+TEST_F(Settings, ValuesThatDoNotParseOrFitFallBackAndAreLogged) {
+    const struct {
+        const char* line;
+        float* value;
+        float expected;
+    } reals[] = {
+        {"SampleVolume=99999999999", &SampleVolume, 0.5f},
+        {"SampleVolume=150", &SampleVolume, 1.0f},
+        {"MusicVolume=-5", &MusicVolume, 0.0f},
+        {"StreamVolume=loud", &StreamVolume, 1.0f},
+        {"Gamma=nan", &_Gamma, 1.0f},
+        {"Gamma=inf", &_Gamma, 1.0f},
+        {"Gamma=-1e300", &_Gamma, 0.0f},
+        {"Gamma=7.5", &_Gamma, 2.0f},
+    };
+    for (const auto& c : reals) {
+        ResetSettings();
+        ReadGameOptions(TIniFile::FromText(std::string("[Setup]\n") + c.line + "\n"));
+        EXPECT_FLOAT_EQ(*c.value, c.expected) << c.line;
+        EXPECT_NE(RecentLog().find(c.line), std::string::npos) << c.line;
+    }
+    const struct {
+        const char* line;
+        int* value;
+        int expected;
+    } integers[] = {
+        {"WindowY=-2147483649", &m_WindowYPosRestore, 0},  // centred on a 1024 x 768 screen
+        {"WindowX=2147483648", &m_WindowXPosRestore, 0},
+        {"WindowX=-20", &m_WindowXPosRestore, -20},  // a screen to the left of the primary one
+    };
+    for (const auto& c : integers) {
+        ResetSettings();
+        ReadGameOptions(TIniFile::FromText(std::string("[Setup]\n") + c.line + "\n"));
+        EXPECT_EQ(*c.value, c.expected) << c.line;
+    }
+    ResetSettings();
+    ReadGameOptions(TIniFile::FromText("[Setup]\nFullscreen=4294967296\n"));
+    EXPECT_TRUE(GameFullScreen) << "does not fit: the default";
+}
+
+TEST_F(Settings, ASaveKeepsWhatTheGameDoesNotOwn) {
+    StorageFolder = app.string() + "/";
+    std::ofstream(app / "GameSettings.ini")
+        << "; written by hand\r\n[Setup]\r\nForce16BitMode=1\r\nMusicVolume=20\r\n"
+           "Future=kept\r\n[Mod]\r\nshaders=off\r\n";
+    LoadGameOptions();
+    EXPECT_TRUE(GameForce16BitMode);
+    MusicVolume = 0.75f;
+    SaveGameOptions();
+    const TIniFile saved(app.string() + "/GameSettings.ini");
+    for (const auto& [section, key, value] : std::initializer_list<std::array<const char*, 3>>{
+             {"Setup", "Force16BitMode", "1"},
+             {"Setup", "Future", "kept"},
+             {"Mod", "shaders", "off"},
+             {"Setup", "MusicVolume", "75"},
+             {"Setup", "RenderingDriver", "DIRECT3D"}}) {
+        EXPECT_EQ(saved.ReadString(section, key, "?"), value) << section << " " << key;
+    }
+    EXPECT_TRUE(ReadAll(app / "GameSettings.ini").starts_with("; written by hand\r\n"));
 }
 
 }  // namespace
