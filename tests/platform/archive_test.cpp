@@ -1,12 +1,32 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 
+#include "base/files.h"
 #include "platform/archive/data_names.h"
 #include "platform/archive/packer.h"
 #include "platform/archive/pak_format.h"
-#include "base/files.h"
 #include "tests/platform/pak_builder.h"
+
+namespace {
+
+// Every path the archive code passes to unlink() while a test records them.
+std::vector<std::string>* g_Unlinked = nullptr;
+
+}  // namespace
+
+// Stands in for the C library's unlink() in this test program: records the path, then does
+// the real thing. It shows which file a deletion names, which no file-system state can show
+// once the temporary folder is gone.
+extern "C" int unlink(const char* path) noexcept {
+    using TUnlink = int (*)(const char*);
+    static const auto real = reinterpret_cast<TUnlink>(dlsym(RTLD_NEXT, "unlink"));
+    if (g_Unlinked != nullptr) g_Unlinked->push_back(path);
+    return real(path);
+}
 
 namespace {
 
@@ -147,6 +167,29 @@ TEST_F(Archive, EndRemovesTheTemporaryFolderWhichIsPrivate) {
     EXPECT_EQ(pck_LoadFile("data\\sounds\\a.ogg", false), "");  // the archive is closed
 }
 
+TEST_F(Archive, EndDeletesEachExtractOnce) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"data\\sounds\\a.ogg", "data\\sounds\\b.ogg"},
+        {"data\\sounds\\a.ogg", "data\\sounds\\b.ogg", "data\\cursors\\loading.png"},
+        {"data\\empty.txt", "data\\cursors\\loading.png", "data\\sounds\\b.ogg",
+         "data\\sounds\\a.ogg"},
+    };
+    for (const auto& names : cases) {
+        ASSERT_TRUE(pck_SetDataSource("data.pak", "7"));
+        std::set<std::string> extracts;
+        for (const std::string& name : names) extracts.insert(pck_LoadFile(name, true));
+        // Transient, unless one of the persistent ones.
+        extracts.insert(pck_LoadFile("data\\empty.txt", false));
+        std::vector<std::string> unlinked;
+        g_Unlinked = &unlinked;
+        pck_End();
+        g_Unlinked = nullptr;
+        std::sort(unlinked.begin(), unlinked.end());
+        EXPECT_EQ(unlinked, std::vector<std::string>(extracts.begin(), extracts.end()))
+            << names.size() << " persistent extracts";
+    }
+}
+
 TEST_F(Archive, FileCopyExtractsFromTheArchive) {
     fs::path dest = root / "copy.bin";
     EXPECT_TRUE(FileCopy("data\\sounds\\b.ogg", dest.string()));
@@ -158,20 +201,30 @@ TEST(ArchiveFormat, BrokenAndLyingArchivesAreRefused) {
     pak.files = {{"\\a.txt", "hello"}, {"\\b.txt", "world"}};
     const std::vector<uint8_t> good = pak.Build();
 
+    // Each refusal names what is wrong with the archive.
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
+        const char* says;
     };
     const Case cases[] = {
-        {"truncated header", [](auto& b) { b.resize(10); }},
-        {"bad signature", [](auto& b) { b[0] = 'X'; }},
-        {"length 130", [](auto& b) { test::PutLE32(b, 11, 130); }},
-        {"directory past the end", [](auto& b) { test::PutLE32(b, 11, 64 * 3); }},
-        {"directory offset past the end", [](auto& b) { test::PutLE32(b, 7, 0x7FFFFFF0); }},
-        {"truncated directory", [](auto& b) { b.resize(b.size() - 1); }},
-        {"entry offset past the end", [&](auto& b) { test::PutLE32(b, 15 + 10 + 255, 100000); }},
-        {"entry length past the end",
-         [&](auto& b) { test::PutLE32(b, 15 + 10 + 259, 0xFFFFFFFF); }},
+        {"truncated header", [](auto& b) { b.resize(10); }, "too short for its header"},
+        {"bad signature", [](auto& b) { b[0] = 'X'; }, "bad signature"},
+        {"length 130", [](auto& b) { test::PutLE32(b, 11, 130); },
+         "directory length 130 is not a multiple of 64"},
+        {"directory past the end", [](auto& b) { test::PutLE32(b, 11, 64 * 3); },
+         "directory of 3 entries"},
+        {"directory offset past the end", [](auto& b) { test::PutLE32(b, 7, 0x7FFFFFF0); },
+         "directory of 2 entries at 2147483632 runs past the end"},
+        {"directory offset beyond 2 GiB", [](auto& b) { test::PutLE32(b, 7, 0x80000000); },
+         "directory offset 2147483648 lies beyond"},
+        {"directory length beyond 2 GiB", [](auto& b) { test::PutLE32(b, 11, 0x80000040); },
+         "directory length 2147483712 is larger than"},
+        {"truncated directory", [](auto& b) { b.resize(b.size() - 1); }, "runs past the end"},
+        {"entry offset past the end", [&](auto& b) { test::PutLE32(b, 15 + 10 + 255, 100000); },
+         "entry \\a.txt lies outside the archive"},
+        {"entry length past the end", [&](auto& b) { test::PutLE32(b, 15 + 10 + 259, 0xFFFFFFFF); },
+         "entry \\a.txt lies outside the archive"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -179,7 +232,7 @@ TEST(ArchiveFormat, BrokenAndLyingArchivesAreRefused) {
         lumora::TPakReader reader;
         std::string error;
         EXPECT_FALSE(reader.OpenMemory(bytes, "7", error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
         EXPECT_TRUE(reader.Entries().empty()) << c.what;
     }
 }

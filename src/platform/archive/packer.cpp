@@ -11,11 +11,11 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/archive/data_names.h"
-#include "platform/archive/pak_format.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "platform/archive/data_names.h"
+#include "platform/archive/pak_format.h"
 
 namespace fs = std::filesystem;
 
@@ -110,7 +110,8 @@ void DeleteExtract(const std::string& path) {
     if (!path.empty()) ::unlink(path.c_str());
 }
 
-void EndFileLocked(TPakFile& pak, const std::string& path) {
+// `path` is a copy: callers pass entries of the very list this erases from.
+void EndFileLocked(TPakFile& pak, const std::string path) {
     if (path.empty()) return;
     if (path != pak.CurrentFile) {
         auto found = std::find(pak.g_PersistentFiles.begin(), pak.g_PersistentFiles.end(), path);

@@ -18,6 +18,8 @@ namespace lumora {
 namespace {
 
 constexpr size_t COPY_CHUNK = 1 << 20;
+// Offsets and lengths are signed 32-bit numbers in the format's own reader.
+constexpr uint32_t PAK_MAX_POSITION = 0x7FFFFFFFu;
 
 uint32_t GetLE32(const uint8_t* in) {
     uint32_t value = 0;
@@ -134,8 +136,17 @@ bool TPakReader::ParseDirectory(std::string& error) {
     }
     uint32_t dirOffset = GetLE32(header.data() + 7);
     uint32_t dirLength = GetLE32(header.data() + 11);
-    if (dirLength % PAK_DIR_LENGTH_UNIT != 0 || dirLength > 0x7FFFFFFFu ||
-        dirOffset > 0x7FFFFFFFu) {
+    if (dirOffset > PAK_MAX_POSITION) {
+        error = "directory offset " + std::to_string(dirOffset) + " lies beyond the " +
+                std::to_string(PAK_MAX_POSITION) + " bytes an archive can address";
+        return false;
+    }
+    if (dirLength > PAK_MAX_POSITION) {
+        error = "directory length " + std::to_string(dirLength) + " is larger than the " +
+                std::to_string(PAK_MAX_POSITION) + " bytes an archive can address";
+        return false;
+    }
+    if (dirLength % PAK_DIR_LENGTH_UNIT != 0) {
         error = "directory length " + std::to_string(dirLength) + " is not a multiple of 64";
         return false;
     }
@@ -159,7 +170,7 @@ bool TPakReader::ParseDirectory(std::string& error) {
         entry.FileName.assign(nameStart, strnlen(nameStart, PAK_NAME_SIZE));
         entry.FileOffSet = GetLE32(section + PAK_NAME_SIZE);
         entry.FileLength = GetLE32(section + PAK_NAME_SIZE + 4);
-        if (entry.FileOffSet > 0x7FFFFFFFu || entry.FileLength > 0x7FFFFFFFu ||
+        if (entry.FileOffSet > PAK_MAX_POSITION || entry.FileLength > PAK_MAX_POSITION ||
             entry.FileOffSet > m_Size || entry.FileLength > m_Size - entry.FileOffSet) {
             error = "entry " + entry.FileName + " lies outside the archive";
             m_Entries.clear();
