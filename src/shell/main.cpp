@@ -2,11 +2,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "base/log.h"
 #include "shell/app/application.h"
 #include "shell/app/command_line.h"
-#include "base/log.h"
+#include "shell/app/single_instance.h"
 #include "shell/engine/toolkit_wiring.h"
 #include "shell/engine/world_wiring.h"
 
@@ -18,8 +20,18 @@ int main(int argc, char** argv) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    // Before the log exists: a second copy must leave the running copy's log alone.
+    TSingleInstance instance;
+    const TInstanceLock lock = instance.Acquire();
+    if (!TSingleInstance::MayRun(lock)) {
+        Log.LogError(instance.Describe(lock), "Initialization");
+        std::fprintf(stderr, "%s\n", instance.Describe(lock).c_str());
+        return 0;
+    }
     Log.Create(TLogger::DefaultFileName());
     Log.LogStatus("Starting Application", "Initialization");
+    if (lock == TInstanceLock::Unavailable)
+        Log.LogWarning(instance.Describe(lock), "Initialization");
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
     InstallToolkitWiring();
     InstallWorldWiring();

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -81,17 +83,56 @@ TEST_F(Program, CommandLineChoicesPersistAndTheLogFramesTheRun) {
               std::string::npos);
 }
 
-TEST_F(Program, ASecondCopyExitsAtOnce) {
-    int fd = ::open((home / "run" / "ORVANE-Lumora.lock").c_str(), O_RDWR | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(Run("--frames 1000"), 0);
-    ::close(fd);
-    std::string log = ReadAll(Storage() / "lumora.log");
-    EXPECT_NE(log.find("** ERROR **:"), std::string::npos);
-    EXPECT_NE(log.find(":Application already running, exiting ...\r\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Initializing graphics engine"), std::string::npos);
-    EXPECT_FALSE(fs::exists(Storage() / "GameSettings.ini"));
+// Whatever keeps the lock from being taken, a second copy exits at once and leaves the running
+// copy's log and settings alone.
+TEST_F(Program, ASecondCopyExitsAtOnceAndLeavesTheRunningCopysFilesAlone) {
+    const fs::path lock = home / "run" / "ORVANE-Lumora.lock";
+    int held = -1;
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        const char* says;
+    } cases[] = {
+        {"held by a running copy",
+         [&] {
+             held = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+             ASSERT_GE(held, 0);
+             ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+         },
+         "Application already running, exiting ..."},
+        {"a folder", [&] { fs::create_directory(lock); }, "is not a lock file"},
+        {"a dangling symbolic link", [&] { fs::create_symlink(home / "nowhere", lock); },
+         "is not a lock file"},
+        {"a symbolic link to a file",
+         [&] {
+             std::ofstream(home / "elsewhere") << "";
+             fs::create_symlink(home / "elsewhere", lock);
+         },
+         "is not a lock file"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "is not a lock file"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(home / "run");
+        fs::create_directories(home / "run");
+        fs::create_directories(Storage());
+        std::ofstream(Storage() / "lumora.log") << "the running copy's log\r\n";
+        c.plant();
+        EXPECT_EQ(Run("--frames 1000"), 0) << c.what;
+        EXPECT_EQ(ReadAll(Storage() / "lumora.log"), "the running copy's log\r\n") << c.what;
+        EXPECT_NE(ReadAll(home / "out.txt").find(c.says), std::string::npos) << c.what;
+        EXPECT_FALSE(fs::exists(Storage() / "GameSettings.ini")) << c.what;
+        if (held >= 0) ::close(held);
+        held = -1;
+    }
+}
+
+TEST_F(Program, ALockFolderThatCannotBeUsedIsReportedAndTheGameRuns) {
+    fs::remove_all(home / "run");
+    ASSERT_EQ(Run("--frames 2 --fixed-step 20"), 0);
+    const std::string log = ReadAll(Storage() / "lumora.log");
+    EXPECT_NE(log.find("== WARNING ==:"), std::string::npos) << log;
+    EXPECT_NE(log.find("running without the single-instance check"), std::string::npos) << log;
+    EXPECT_NE(log.find(":Terminating Application"), std::string::npos) << log;
 }
 
 TEST_F(Program, AFailedStartUpShutsDownWhatExistsAndSavesNothing) {

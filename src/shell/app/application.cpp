@@ -20,7 +20,6 @@
 #include "platform/render/sprite.h"
 #include "shell/app/command_line.h"
 #include "shell/app/crash_dialog.h"
-#include "shell/app/single_instance.h"
 #include "base/clock.h"
 #include "base/labels.h"
 #include "base/log.h"
@@ -428,12 +427,6 @@ int RunLumora(const TCommandLine& commandLine) {
     Log.LogStatus("Booting up from folder:" + ApplicationDirectory, INIT);
     Log.LogStatus("Date:" + TodayText(), INIT);
     Log.LogStatus("Windows Revision:" + KernelRelease(), INIT);
-
-    TSingleInstance instance;
-    if (!instance.Acquire()) {
-        Log.LogError("Application already running, exiting ...", INIT);
-        return 0;
-    }
 
     TRunState run;
     PrepareRun(run, commandLine);

@@ -2,13 +2,25 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
-#include "base/log.h"
 #include "base/settings.h"
+
+namespace {
+
+// A folder in which this user can create and open files.
+bool UsableFolder(const std::string& folder) {
+    struct stat info {};
+    return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
 
 TSingleInstance::~TSingleInstance() {
     if (m_Fd >= 0) ::close(m_Fd);
@@ -21,17 +33,43 @@ std::string TSingleInstance::LockFileName() {
     return folder + "ORVANE-Lumora.lock";
 }
 
-bool TSingleInstance::Acquire() {
-    std::string path = LockFileName();
-    m_Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+TInstanceLock TSingleInstance::Acquire() {
+    const std::string path = LockFileName();
+    // Non-blocking, so that a pipe planted at the path cannot hang the start.
+    m_Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (m_Fd < 0) {
-        Log.LogWarning(
-            "Cannot open the instance lock " + path + ",error code:" + std::to_string(errno),
-            "Initialization");
-        return true;
+        m_Error = errno;
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        return UsableFolder(folder) ? TInstanceLock::Blocked : TInstanceLock::Unavailable;
     }
-    if (::flock(m_Fd, LOCK_EX | LOCK_NB) == 0) return true;
+    struct stat info {};
+    if (::fstat(m_Fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(m_Fd);
+        m_Fd = -1;
+        return TInstanceLock::Blocked;
+    }
+    if (::flock(m_Fd, LOCK_EX | LOCK_NB) == 0) return TInstanceLock::Acquired;
     ::close(m_Fd);
     m_Fd = -1;
-    return false;
+    return TInstanceLock::HeldElsewhere;
+}
+
+std::string TSingleInstance::Describe(TInstanceLock lock) const {
+    const std::string path = LockFileName();
+    const std::string code = m_Error != 0 ? ",error code:" + std::to_string(m_Error) : "";
+    switch (lock) {
+        case TInstanceLock::Acquired:
+            return {};
+        case TInstanceLock::HeldElsewhere:
+            return "Application already running, exiting ...";
+        case TInstanceLock::Blocked:
+            return "The instance lock " + path +
+                   " is not a lock file that can be opened (a folder or a symbolic link?), "
+                   "exiting ..." +
+                   code;
+        case TInstanceLock::Unavailable:
+            return "The folder of the instance lock " + path +
+                   " cannot be used, running without the single-instance check" + code;
+    }
+    return {};
 }
