@@ -2,10 +2,16 @@
 
 #include "shell/screens/screens.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "base/clock.h"
+#include "base/settings.h"
+#include "platform/input/frame_input.h"
 #include "shell/screens/startup_loading.h"
 #include "tests/render/render_fixture.h"
 
@@ -74,4 +80,55 @@ TEST_F(ScreenFlow, SplashRunsBothLogosInFullBeforeTheTargetScreen) {
     WaitForStartupLoadingThread();
     SetFixedFrameStep(0);
     SetTickSource(nullptr);
+}
+
+TEST_F(ScreenFlow, ALaunchedScreenStartsWithNoClickOrHeldButton) {
+    for (int screen : {SCREEN_TITLE, SCREEN_GAMESTART}) {
+        leftClick = rightClick = leftButton = rightButton = true;
+        prevleftButton = prevrightButton = true;
+        launchScreen(screen);
+        for (bool flag :
+             {leftClick, rightClick, leftButton, rightButton, prevleftButton, prevrightButton}) {
+            EXPECT_FALSE(flag) << "screen " << screen;
+        }
+    }
+}
+
+// The loading indicator keeps its own size in pixels of the chosen screen size.
+TEST_F(ScreenFlow, LoadingIndicatorIsSizedByTheScreen) {
+    Install(64, 48);
+    const int savedW = SW;
+    const int savedH = SH;
+    SW = 64;
+    SH = 48;
+    const std::string path = (std::filesystem::temp_directory_path() / "indicator.png").string();
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(image, nullptr);
+    SDL_FillRect(image, nullptr, SDL_MapRGBA(image->format, 255, 255, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(image, path.c_str()), 0);
+    SDL_FreeSurface(image);
+    SetSpriteFileResolver([path](std::string_view) { return path; });
+    ASSERT_TRUE(LoadLoadingIndicator());
+    SetSpriteFileResolver(nullptr);
+
+    m_SplashScreenFinishedRendering.store(true);
+    m_ShowLoadingScreen = true;
+    fadingInCoef = 0;  // no fade over the frame
+    BeginRendering();
+    RenderGameLoadingFrame();
+    EndRendering();
+    m_ShowLoadingScreen = false;
+    m_SplashScreenFinishedRendering.store(false);
+    SW = savedW;
+    SH = savedH;
+    FreeStartupScreenImages();
+
+    int yellow = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const RGB c = Pixel(x, y);
+            if (c.r > 128 && c.g > 128 && c.b < 64) ++yellow;
+        }
+    }
+    EXPECT_GT(yellow, 30);  // about 8 by 8 pixels, turned
 }

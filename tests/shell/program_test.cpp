@@ -169,4 +169,18 @@ TEST_F(Program, ScriptedQuitEndsTheLoopAndBadFlagsAreRefused) {
     EXPECT_NE(ReadAll(home / "out.txt").find("--fixed-step"), std::string::npos);
 }
 
+// Every shared picture of the global and game data is asked for at start-up: in an application
+// folder without them, each one is reported by name (a missing PNG by its JPEG stand-in).
+TEST_F(Program, MissingSharedPicturesAreReportedByName) {
+    ASSERT_EQ(Run("--frames 3 --fixed-step 20"), 0);
+    const std::string log = ReadAll(Storage() / "lumora.log");
+    for (const char* name :
+         {"data\\black.", "data\\white.", "data\\line.", "data\\photoFlash.",
+          "data_i18n\\Art\\Loading_Screens\\Loading_Farm.",
+          "data_i18n\\Art\\Loading_Screens\\Rooftop."}) {
+        EXPECT_NE(log.find(std::string("error loading image:") + name), std::string::npos)
+            << name;
+    }
+}
+
 }  // namespace

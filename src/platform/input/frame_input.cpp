@@ -119,6 +119,12 @@ void ClearFrameClicks() {
     _AnticipatedLeftButtonClick = false;
 }
 
+void ClearButtonsForNewScreen() {
+    leftClick = rightClick = false;
+    prevleftButton = prevrightButton = false;
+    leftButton = rightButton = false;
+}
+
 void ResetFrameInput() {
     xmouse = ymouse = prevXMouse = prevYMouse = speedXMouse = speedYMouse = 0;
     leftButton = rightButton = middleButton = false;

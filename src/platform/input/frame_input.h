@@ -29,5 +29,8 @@ void UpdateFrameMouse();
 void UpdateFrameKeys();
 // Step 11: clears the input layer's click events at the end of the frame.
 void ClearFrameClicks();
+// A newly launched screen starts with no click or held button, so that a press made on the
+// screen before does not act on it.
+void ClearButtonsForNewScreen();
 // Back to the start-of-process state.
 void ResetFrameInput();

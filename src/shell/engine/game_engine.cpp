@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/settings.h"
+#include "shell/engine/global_pictures.h"
 #include "shell/engine/work_sprites.h"
 #include "shell/screens/screens.h"
 #include "world/level_setup.h"
@@ -146,6 +147,7 @@ void TGameEngine::Destroy() {
 
 void InitGlobalData() {
     Log.LogStatus("Loading Global Data", "InitGlobalData");
+    LoadGlobalPictures();
     LoadGameCursors();
     CreateWorkSprites();
     Run(EngineHooks().InitGlobalData);
@@ -155,6 +157,7 @@ void InitGlobalData() {
 void InitGameData() {
     Log.LogStatus("Loading Game Data", "InitGameData");
     GameLoadingPercent = 94;
+    LoadGameDataPictures();
     Run(EngineHooks().InitGameData);
     GameLoadingPercent = 99;
     GameDataLoaded = true;
@@ -166,6 +169,7 @@ void KillGameData() {
     GameDataLoaded = false;
     Log.LogStatus("Killing game data", "Finalization");
     Run(EngineHooks().KillGameData);
+    FreeGlobalPictures();
     DisposeWorkSprites();
     FreeMouseCursors();
 }

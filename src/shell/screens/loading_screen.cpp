@@ -10,6 +10,7 @@
 #include "platform/render/renderer.h"
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/settings.h"
 #include "shell/screens/screens.h"
 #include "shell/screens/startup_loading.h"
 #include "shell/screens/title_screen.h"
@@ -223,8 +224,12 @@ void RenderLoadingPicture() {
     }
     TSprite& indicator = ls.LoadingIndicator;
     if (!indicator.HasPixels()) return;
-    RenderRotatedSprite(0.5f, 0.5651042f, GetChrono() / 200.0f, indicator.Width / 1024.0f,
-                        indicator.Height / 768.0f, 1, 255, 255, 255, true, indicator);
+    // Its own size on the screen: pixels of the chosen screen size, not of the 1024 by 768
+    // picture.
+    const float screenW = SW > 0 ? static_cast<float>(SW) : 1024.0f;
+    const float screenH = SH > 0 ? static_cast<float>(SH) : 768.0f;
+    RenderRotatedSprite(0.5f, 0.5651042f, GetChrono() / 200.0f, indicator.Width / screenW,
+                        indicator.Height / screenH, 1, 255, 255, 255, true, indicator);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/archive/data_names.h"
+#include "platform/input/frame_input.h"
 #include "platform/render/drawing.h"
 #include "platform/render/renderer.h"
 #include "shell/app/command_line.h"
@@ -24,7 +25,6 @@ namespace {
 struct TScreenModule {
     std::map<int, TScreenHandlers> handlers;
     std::function<void(bool)> setGameRunning;
-    std::function<void()> resetInput;
 };
 
 TScreenModule& S() {
@@ -53,7 +53,7 @@ bool RunLaunchHandler(int screen) {
 // What every persistent screen does once it is set up: it becomes current and fades in.
 void CommonTail(int screen) {
     currentScreen = screen;
-    if (S().resetInput) S().resetInput();
+    ClearButtonsForNewScreen();
     ResetFrameRate();
     fadingInCoef = 1;
     Log.LogStatus("Screen launched", "launchScreen");
@@ -152,8 +152,4 @@ void RenderCurrentScreen() {
 
 void SetGameRunningFlag(std::function<void(bool)> setter) {
     S().setGameRunning = std::move(setter);
-}
-
-void SetScreenInputReset(std::function<void()> reset) {
-    S().resetInput = std::move(reset);
 }

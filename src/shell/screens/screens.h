@@ -87,8 +87,6 @@ void RenderCurrentScreen();
 
 // Where the program's "game running" flag lives (cleared by SCREEN_ENDGAME).
 void SetGameRunningFlag(std::function<void(bool)> setter);
-// Clears the click and button flags when a screen is launched.
-void SetScreenInputReset(std::function<void()> reset);
 // Draws the loading percentage; until the font bank exists a built-in digit drawer stands in.
 using TLoadingTextRenderer =
     std::function<void(const std::string& text, float centerX, float centerY, float alpha)>;
