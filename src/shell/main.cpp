@@ -11,6 +11,7 @@
 #include "shell/app/single_instance.h"
 #include "shell/engine/toolkit_wiring.h"
 #include "shell/engine/world_wiring.h"
+#include "shell/game/game_screen.h"
 
 int main(int argc, char** argv) {
     TCommandLine commandLine;
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
     InstallToolkitWiring();
     InstallWorldWiring();
+    InstallGameScreen();
     exitCode = RunLumora(commandLine);
     SDL_Quit();
     Log.LogStatus("Terminating Application", "Finalization");

@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "story/host_declarations.h"
+#include "story/item_events.h"
 #include "story/host_functions.h"
 #include "world/level_file.h"
 #include "world/level_setup.h"
@@ -146,6 +147,7 @@ void InitializeScriptHost() {
                                        int frameID) {
         ExecuteOnAnimationFrame(code, animation, frameID);
     };
+    InstallItemEventDispatch();
 }
 
 void GetLineNumber(int pos, std::string_view source, int& line, int& col) {

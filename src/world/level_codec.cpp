@@ -1,6 +1,7 @@
 #include "world/level_codec.h"
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -584,21 +585,40 @@ void DecodeLevel(std::span<const uint8_t> file, TLevelFileFormat format, TLevelC
     DecodeLevel(in, format, level);
 }
 
+namespace {
+
+int32_t DecodeVisualPool(TLevelByteReader& in,
+                         std::array<TLevelVisual, LEVEL_MAX_VISUALS>& visuals) {
+    const int32_t count = in.Count("visual", LEVEL_MAX_VISUALS, VISUAL_FILE_SIZE);
+    in.Record(static_cast<std::size_t>(count) * VISUAL_FILE_SIZE, [&visuals, count](TRecord& r) {
+        for (int v = 0; v < count; ++v) {
+            TLevelVisual& visual = visuals[v];
+            Get(r, visual.key);
+            r.Short(visual.filename);
+            visual.isMainLayerVisualToLoadOnDemand = r.Bool();
+        }
+    });
+    return count;
+}
+
+}  // namespace
+
+void DecodeLevelVisuals(std::span<const uint8_t> fileStart, std::vector<TLevelVisual>& visuals) {
+    TLevelByteReader in(fileStart);
+    in.Skip(4);
+    in.Skip(LEVEL_HEAD_FILE_SIZE);
+    auto pool = std::make_unique<std::array<TLevelVisual, LEVEL_MAX_VISUALS>>();
+    const int32_t count = DecodeVisualPool(in, *pool);
+    visuals.assign(pool->begin(), pool->begin() + count);
+}
+
 void DecodeLevel(TLevelByteReader& in, TLevelFileFormat format, TLevelCoreStuff& level) {
     if (format == TLevelFileFormat::Current) in.Skip(4);
     in.Record(LEVEL_HEAD_FILE_SIZE, [&level](TRecord& r) {
         level.format = r.U16();
         r.Short(level.labelsFile);
     });
-    level.nbVisuals = in.Count("visual", LEVEL_MAX_VISUALS, VISUAL_FILE_SIZE);
-    in.Record(static_cast<std::size_t>(level.nbVisuals) * VISUAL_FILE_SIZE, [&level](TRecord& r) {
-        for (int v = 0; v < level.nbVisuals; ++v) {
-            TLevelVisual& visual = level.visual[v];
-            Get(r, visual.key);
-            r.Short(visual.filename);
-            visual.isMainLayerVisualToLoadOnDemand = r.Bool();
-        }
-    });
+    level.nbVisuals = DecodeVisualPool(in, level.visual);
     level.nbItems = in.Count("item", UNBOUNDED, EMPTY_ITEM_FILE_SIZE);
     in.Record(BACKGROUND_FILE_SIZE, [&level](TRecord& r) {
         for (auto& column : level.backgroundLayer) {

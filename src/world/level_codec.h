@@ -31,6 +31,11 @@ void DecodeLevel(std::span<const uint8_t> file, TLevelFileFormat format, TLevelC
 // The same from a reader, which may be reading a file piece by piece.
 void DecodeLevel(TLevelByteReader& in, TLevelFileFormat format, TLevelCoreStuff& level);
 
+// The picture pool of a current-format file from its first bytes (at most
+// LEVEL_VISUAL_POOL_END are needed); throws TFileFormatError like DecodeLevel.
+void DecodeLevelVisuals(std::span<const uint8_t> fileStart, std::vector<TLevelVisual>& visuals);
+inline constexpr std::size_t LEVEL_VISUAL_POOL_END = 4 + 258 + 4 + LEVEL_MAX_VISUALS * 294;
+
 // A file that starts with its own length followed by the current format word.
 bool LooksLikeCurrentFormat(std::span<const uint8_t> file);
 

@@ -9,6 +9,15 @@
 
 struct TLevelStart;
 
+// What an item event carries besides the item: the held tool and lens for the pointer events,
+// the move or animation name and a step or frame number for the path and animation events.
+struct TItemEventArgs {
+    std::string text;
+    std::string lens;
+    int number = 0;
+    int count = 0;  // the hint event's repeat count
+};
+
 struct TWorldHooks {
     // Script host: compile a source (false with the compiler's message on failure; `code` may
     // still be filled when only a warning-like message was produced), run a main body, raise
@@ -29,6 +38,29 @@ struct TWorldHooks {
     std::function<void(const TLevelStart& start)> applyLevelStart;
     // Told after a new screen set became live.
     std::function<void()> onLevelChanged;
+
+    // World update: runs event `eventID` (EVENT_...) of the compiled script `code` for
+    // ScriptCurrentItem. Without it the world moves and animates but raises nothing.
+    std::function<void(int eventID, const std::string& code, const TItemEventArgs& args)>
+        raiseItemEvent;
+    // The interface above the scene, as the world update and the cursor need it; an absent
+    // hook answers "no", "none" or 0.
+    std::function<bool()> isDialogUp;
+    std::function<bool()> isMouseOverDialog;
+    std::function<bool()> isVignetteHovered;
+    std::function<std::string()> cursorItemName;  // the inventory item held on the cursor
+    std::function<void()> releaseCursorItem;
+    std::function<void()> renderCursorItem;  // paints the held item at the mouse
+    std::function<float()> bottomBarHeight;  // reference pixels
+    std::function<bool(const std::string& lens)> profileHasLens;
+    std::function<bool(const std::string& item)> hasInventoryItem;
+    // Uniform integer 0 .. n-1 (screen shake); the default is a seeded generator.
+    std::function<int(int n)> random;
+    // Particle emitters of item slots: follow the item, and paint at the item's place in the
+    // layer (`above` selects the slots drawn over the item).
+    std::function<void(int itemID, int slot, float x, float y, float elapsedMs)> updateItemEmitter;
+    std::function<void(int itemID, int slot, bool above, float xview, float yview)>
+        renderItemEmitter;
 };
 
 TWorldHooks& WorldHooks();

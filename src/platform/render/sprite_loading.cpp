@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "base/log.h"
 #include "platform/archive/packer.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite.h"
-#include "base/log.h"
 
 namespace {
 
@@ -106,20 +106,16 @@ bool LoadPixels(std::string_view ColorFilename, std::string_view AlphaFilename, 
         return false;
     }
     const std::string ext = UpperExtension(ColorFilename);
+    // Only the name resolution needs the lock: decoding stays outside it so that several
+    // threads can decode pictures at once.
     std::unique_lock lock(graphicsCS());
     const std::string colourPath = Resolver()(ColorFilename);
-    if (ext == "PNG" && colourPath.empty()) {
-        lock.unlock();
-        return LoadJpegFallback(ColorFilename, Sprite);
-    }
+    const std::string alphaPath = AlphaFilename.empty() ? std::string() : Resolver()(AlphaFilename);
+    lock.unlock();
+    if (ext == "PNG" && colourPath.empty()) return LoadJpegFallback(ColorFilename, Sprite);
     SurfacePtr colour = Decode(colourPath);
     SurfacePtr alpha;
-    std::string alphaPath;
-    if (!AlphaFilename.empty()) {
-        alphaPath = Resolver()(AlphaFilename);
-        alpha = Decode(alphaPath);
-    }
-    lock.unlock();
+    if (!AlphaFilename.empty()) alpha = Decode(alphaPath);
     if (!colour) {
         Log.LogError("error loading image:" + std::string(ColorFilename), "LoadSprite");
         return false;
@@ -160,14 +156,14 @@ void SetSpriteFileResolver(TDataNameResolver resolver) {
 
 bool LoadSpriteWithoutRefreshing(std::string_view ColorFilename, std::string_view AlphaFilename,
                                  TSprite& Sprite) {
+    // Runs on loading threads and never touches the device, so a failure here is the file's,
+    // not the renderer's: it is logged and the renderer is left alone.
     try {
         return LoadPixels(ColorFilename, AlphaFilename, Sprite);
     } catch (const std::exception& error) {
-        if (IsThreadSafeGfxRunning()) return false;
-        Log.LogError(std::string("Error Loading Sprite without refreshing:") + error.what() +
-                         ",Reinitializing renderer in SOFTWARE",
+        Log.LogError(std::string("Error Loading Sprite without refreshing:") + error.what() + ":" +
+                         std::string(ColorFilename),
                      "LoadSpriteWithoutRefreshing");
-        RestoreRenderer();
         return false;
     }
 }

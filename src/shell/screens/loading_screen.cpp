@@ -236,6 +236,10 @@ void RenderLoadingPicture() {
 
 // --- Screen-flow internals -----------------------------------------------------------------
 
+void RenderWaitingPicture() {
+    RenderLoadingPicture();
+}
+
 void FreeSplashLogos() {
     DisposeSprite(LS().OrvaneLogo);
     DisposeSprite(LS().OrvaneStudiosLogo);

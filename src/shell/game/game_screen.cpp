@@ -1,0 +1,234 @@
+#include "shell/game/game_screen.h"
+
+#include <array>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "platform/input/frame_input.h"
+#include "platform/input/input.h"
+#include "platform/render/drawing.h"
+#include "platform/render/renderer.h"
+#include "shell/app/application.h"
+#include "shell/app/command_line.h"
+#include "shell/engine/game_engine.h"
+#include "shell/engine/work_sprites.h"
+#include "shell/game/game_cursors.h"
+#include "shell/screens/loading_screen.h"
+#include "shell/screens/screens.h"
+#include "world/keywords.h"
+#include "world/level_cache.h"
+#include "world/level_display.h"
+#include "world/level_file.h"
+#include "world/level_setup.h"
+#include "world/scene_render.h"
+#include "world/world_definition.h"
+#include "world/world_state.h"
+#include "world/world_transition.h"
+#include "world/world_update.h"
+
+namespace {
+
+constexpr const char* ORIGIN = "GameScreen";
+
+struct TLevelName {
+    std::string_view name;
+    int level;
+};
+constexpr std::array<TLevelName, 21> LEVEL_NAMES = {{
+    {"TOWER_ZONE1", 0},
+    {"AUNTS_FARM", 1},
+    {"TOWER_ZONE5", 2},
+    {"DEEP_FOREST", 3},
+    {"TOWER_ZONE4", 4},
+    {"FAIRY_MARKET", 5},
+    {"FAIRY_MARKET_MINIGAME", 6},
+    {"GIANT_TREE", 7},
+    {"WITCH_DOC", 8},
+    {"TOWER_DOOR", 9},
+    {"TOWER_ZONE2", 10},
+    {"TOWER_ZONE3", 11},
+    {"TOWER_ZONE3UPPER", 12},
+    {"DEEP_FOREST_2", 13},
+    {"ICE_CASTLE", 14},
+    {"TOWER_DF2PAINTING", 15},
+    {"TOWER_ICECASTLEPAINTING", 16},
+    {"DEEP_FOREST_2_MINIGAME", 17},
+    {"TOWER_BOOKROOM", 18},
+    {"TOWER_ROOF", 19},
+    {"DEEP_FOREST_CAVE", 20},
+}};
+
+struct TGameScreen {
+    TSprite black;
+    TSprite line;
+    bool imagesLoaded = false;
+    int waitingFrameState = 0;
+    float waitingFrameCoef = 0;
+};
+
+TGameScreen& G() {
+    static TGameScreen screen;
+    return screen;
+}
+
+void LoadSceneImages() {
+    TGameScreen& g = G();
+    if (g.imagesLoaded) return;
+    g.imagesLoaded = true;
+    LoadSpritePNGorJPGWithAlpha("data\\black.jpg", g.black);
+    LoadSpritePNGorJPGWithAlpha("data\\line.png", g.line);
+    LoadSceneCursorFrames();
+    TSceneImages& images = SceneImages();
+    images.black = &g.black;
+    images.lineSegment = &g.line;
+    images.renderTarget = &targetSprite;
+}
+
+// The files of the screen sets a location lists as adjacent.
+std::vector<std::string> AdjacentFiles() {
+    std::vector<std::string> files;
+    const int loc = level.currentLocation;
+    if (loc < 0 || loc >= std::min(level.nbLocations, LEVEL_MAX_LOCATIONS)) return files;
+    const TLevelLocation& location = level.location[loc];
+    const int count = std::clamp(location.nbAdjacentLevel, 0, LEVEL_MAX_ADJACENT_LEVELS);
+    for (int k = 0; k < count; ++k) {
+        const int id = location.adjacentLevelId[k];
+        if (id < 0 || id >= WorldDefinition.numberOfScreenSets) continue;
+        files.push_back(WorldDefinition.screenSet[id].filename);
+    }
+    return files;
+}
+
+bool Interactive() {
+    return !nonInteractiveMode && !paused && !movingTransition && !transition;
+}
+
+}  // namespace
+
+int LevelNumberForName(const std::string& name) {
+    const std::string upper = lumora::UpperCase1252(name);
+    for (const TLevelName& entry : LEVEL_NAMES) {
+        if (entry.name == upper) return entry.level;
+    }
+    return -1;
+}
+
+bool ProcessLevelToLaunch(const std::string& vLevel) {
+    const int levelID = LevelNumberForName(vLevel);
+    if (levelID < 0) {
+        Log.LogError("LAUNCH_LEVEL: unknown level name \"" + vLevel + "\"", ORIGIN);
+        return false;
+    }
+    Log.LogStatus("Launching level " + vLevel + " (" + std::to_string(levelID) + ")", ORIGIN);
+    // A fresh profile held in memory: nothing is read from or written to the profile folder.
+    tutorialPlaying = false;
+    if (!GenerateLevel(levelID)) return false;
+    ResetWorld(true);
+    ResetWorldFrameState();
+    LoadSceneImages();
+    if (!LoadLevelData(GetCurrentScreenSetFileName())) {
+        Log.LogError("LAUNCH_LEVEL: the pictures of " + GetCurrentScreenSetFileName() +
+                         " could not be loaded",
+                     ORIGIN);
+    }
+    updateLevelCache(AdjacentFiles());
+    MustPlayOnScreenLoadEvent = true;
+    MustPlayOnScreenEnterEvent = true;
+    isInGame = true;
+    launchScreen(SCREEN_GAME);
+    return true;
+}
+
+void ManageGameFrame() {
+    const bool interactive = Interactive();
+    if (fadingIn && fadingInCoef <= 0) {
+        transition = false;
+        fadingIn = false;
+    }
+    const bool click = _AnticipatedLeftButtonClick && interactive;
+    if (click) m_OnPhotoEventProcessed = false;
+    leftClickEvent = click;
+    item_underMouse = GetItemUnderMouse();
+    if (LaunchLevelRequested && OKeyPressed) {
+        showSceneDebugOverlay = !showSceneDebugOverlay;
+        Log.LogStatus(std::string("Scene debug overlay ") + (showSceneDebugOverlay ? "on" : "off"),
+                      ORIGIN);
+    }
+    if (isWindowActive()) UpdateWorld(level, 1);
+    AdvanceMovingTransition(FRAME_ELAPSED_TIME, [](int) { updateLevelCache(AdjacentFiles()); });
+    doNotRemoveTool = false;
+}
+
+void RenderGameFrame() {
+    SetZBuffer(false);
+    RenderScene(VIEW_DISPLAY_MASK);
+    RenderSceneDebugOverlay();
+}
+
+void ManageAndRenderWaitingFrame() {
+    TGameScreen& g = G();
+    DelayTicks(50);
+    PollEvents();
+    switch (g.waitingFrameState) {
+        case 0:
+            g.waitingFrameCoef = 0;
+            g.waitingFrameState = 1;
+            break;
+        case 1:
+            g.waitingFrameCoef += 0.05f;
+            if (g.waitingFrameCoef >= 1) g.waitingFrameState = 2;
+            break;
+        case 2:
+            g.waitingFrameCoef = 1;
+            break;
+        case 3:
+            g.waitingFrameCoef -= 0.05f;
+            if (g.waitingFrameCoef <= 0) g.waitingFrameState = 4;
+            break;
+        default:
+            break;
+    }
+    CalcFrameDuration();
+    UpdateChrono(1);
+    BeginRendering();
+    ClearScreen(0, 0, 0);
+    if (m_ShowLoadingScreen) RenderWaitingPicture();
+    EndRendering();
+}
+
+void InstallGameScreen() {
+    SetScreenHandlers(SCREEN_GAME, {{}, ManageGameFrame, RenderGameFrame});
+    // The developer start replaces the profile list; without it the title comes next.
+    SetScreenHandlers(SCREEN_GAMESTART,
+                      {[] {
+                           if (LaunchLevelRequested && ProcessLevelToLaunch(LaunchLevelName))
+                               return;
+                           launchScreen(SCREEN_TITLE);
+                       },
+                       {},
+                       {}});
+    EngineHooks().RenderCursor = [] {
+        if (currentScreen == SCREEN_GAME) {
+            RenderCursorAndLens();
+            return;
+        }
+        SelectSystemCursor(CURSOR_POINTER);
+    };
+    std::function<void()>& loadWorld = EngineHooks().LoadWorld;
+    loadWorld = [earlier = std::move(loadWorld)] {
+        if (earlier) earlier();
+        CreateLevelCache();
+    };
+    TSceneImages& images = SceneImages();
+    images.cursorFrame = SceneCursorFrame;
+    images.cursorFrameCount = SceneCursorFrameCount;
+    images.cursorFrameDelay = SceneCursorFrameDelay;
+    images.useSystemCursor = [] { return useHardwareAcceleratedCursor; };
+    images.selectSystemCursor = SelectSystemCursor;
+    TLevelCacheHooks& cache = LevelCacheHooks();
+    cache.isInGame = [] { return isInGame; };
+    cache.waitingFrame = ManageAndRenderWaitingFrame;
+}

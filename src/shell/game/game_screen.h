@@ -1,0 +1,23 @@
+#pragma once
+// The game screen's frame: the click handed to the world, the world update, the moving
+// transition between locations, the scene painted with the cursor; the developer start that
+// shows a named level (LAUNCH_LEVEL) with a fresh profile held in memory; and the waiting frame
+// shown while the level cache loads a screen set. Main thread only.
+
+#include <string>
+
+// Installs the game screen's handlers, the cursor hook and the level cache's hooks. Once, at
+// start-up.
+void InstallGameScreen();
+
+// The developer start: level by name ("AUNTS_FARM", ...), then the game screen. False (logged)
+// for an unknown name or a level that cannot be loaded.
+bool ProcessLevelToLaunch(const std::string& vLevel);
+
+void ManageGameFrame();
+void RenderGameFrame();
+// One frame of the waiting screen (50 ms, the loading picture and spinner).
+void ManageAndRenderWaitingFrame();
+
+// The level number a developer level name stands for, or -1.
+int LevelNumberForName(const std::string& name);
