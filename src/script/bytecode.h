@@ -42,7 +42,8 @@ enum TOpnd : uint8_t { OP_N, OP_R, OP_G, OP_K, OP_J, OP_F, OP_H, OP_B, OP_D, OP_
     X(CALLP, R, R, I) X(RET, N, N, N) X(TRY, J, I, N) X(POPTRY, N, N, N) X(RERAISE, N, N, N)   \
     X(ENDEXC, N, N, N) X(RAISE, R, R, N) X(PROCADDR, R, F, N) X(CHKRANGE, R, I, I)             \
     X(MULK, R, R, I) X(DIVK, R, R, I) X(MODK, R, R, I) X(ANDK, R, R, I) X(JLTK, R, I, J)       \
-    X(JLEK, R, I, J) X(JGTK, R, I, J) X(JGEK, R, I, J) X(JEQK, R, I, J) X(JNEK, R, I, J)
+    X(JLEK, R, I, J) X(JGTK, R, I, J) X(JGEK, R, I, J) X(JEQK, R, I, J) X(JNEK, R, I, J)          \
+    X(FORUP, R, R, J) X(FORUPK, R, I, J) X(FORDN, R, R, J) X(FORDNK, R, I, J)
 // clang-format on
 
 enum TOp : uint16_t {

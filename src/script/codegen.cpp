@@ -172,6 +172,30 @@ int TGen::Desc(TType* t) {
     return t->desc;
 }
 
+// The values of a narrow integer type.
+void NarrowRange(int sub, int64_t& lo, int64_t& hi) {
+    switch (sub) {
+        case NR_S8:
+            lo = INT8_MIN, hi = INT8_MAX;
+            break;
+        case NR_U8:
+            lo = 0, hi = UINT8_MAX;
+            break;
+        case NR_S16:
+            lo = INT16_MIN, hi = INT16_MAX;
+            break;
+        case NR_U16:
+            lo = 0, hi = UINT16_MAX;
+            break;
+        case NR_U32:
+            lo = 0, hi = UINT32_MAX;
+            break;
+        default:
+            lo = INT32_MIN, hi = INT32_MAX;
+            break;
+    }
+}
+
 uint8_t KindOf(const TType* t) {
     switch (t->kind) {
         case TKind::Int:
@@ -457,8 +481,11 @@ void TGen::Stmt(const TStmt& s) {
     m_Next = mark;
 }
 
+// The counter ends at its last value: the bound is tested before each step, and evaluated
+// again before every pass. A narrow counter also stops at the end of its type's range.
 void TGen::ForStmt(const TStmt& s) {
     const TExpr& var = *s.e[0];
+    const TExpr& bound = *s.e[2];
     int mark = m_Next;
     if (Direct(var)) {
         Expr(*s.e[1], var.ref);
@@ -466,23 +493,37 @@ void TGen::ForStmt(const TStmt& s) {
         Store(var, Expr(*s.e[1]));
     }
     m_Next = mark;
-    // The bound is evaluated before every pass: once before the first, then after each step.
-    auto test = [&](bool enter) {
+    const bool constBound =
+        bound.kind == EK::Const && bound.ival >= INT32_MIN && bound.ival <= INT32_MAX;
+    const TType* vt = var.type;
+    const bool narrow = vt->kind == TKind::Int && vt->sub != INT_S64 &&
+                        (vt->sub != NR_S32 || bound.type->sub == INT_S64);
+    // jumps out when the counter is past (enter) or at (step) its bound
+    auto test = [&](bool enter, std::vector<int>& exits) {
         int cur = Expr(var);
-        const TExpr& bound = *s.e[2];
-        TOp op = enter ? (s.down ? OP_JLT : OP_JGT) : (s.down ? OP_JGE : OP_JLE);
-        int at;
-        if (bound.kind == EK::Const && bound.ival >= INT32_MIN && bound.ival <= INT32_MAX) {
-            at = Emit(static_cast<TOp>(op - OP_JLT + OP_JLTK), cur,
-                      static_cast<int32_t>(bound.ival));
+        TOp op = enter ? (s.down ? OP_JLT : OP_JGT) : (s.down ? OP_JLE : OP_JGE);
+        if (constBound) {
+            exits.push_back(Emit(static_cast<TOp>(op - OP_JLT + OP_JLTK), cur,
+                                 static_cast<int32_t>(bound.ival)));
         } else {
-            int hi = Expr(bound);
-            at = Emit(op, cur, hi);
+            exits.push_back(Emit(op, cur, Expr(bound)));
+        }
+        if (!enter && narrow && !constBound) {
+            int64_t lo = 0, hi = 0;
+            NarrowRange(vt->sub, lo, hi);
+            int64_t end = s.down ? lo : hi;
+            if (end >= INT32_MIN && end <= INT32_MAX) {
+                exits.push_back(Emit(OP_JEQK, cur, static_cast<int32_t>(end)));
+            } else {
+                int k = Temp();
+                LoadInt(k, end);
+                exits.push_back(Emit(OP_JEQ, cur, k));
+            }
         }
         m_Next = mark;
-        return at;
     };
-    int exitJump = test(true);
+    std::vector<int> exits;
+    test(true, exits);
     int top = Here();
     m_Loops.push_back({{}, {}, m_Tries.size()});
     Stmt(*s.s[0]);
@@ -490,19 +531,30 @@ void TGen::ForStmt(const TStmt& s) {
     m_Loops.pop_back();
     int cont = Here();
     m_Pos = s.pos;
-    if (Direct(var)) {
-        Emit(OP_INC64, var.ref, s.down ? -1 : 1);
+    if (Direct(var) && (constBound || !narrow)) {
+        if (constBound) {
+            Emit(s.down ? OP_FORDNK : OP_FORUPK, var.ref, static_cast<int32_t>(bound.ival), top);
+        } else {
+            int hi = Expr(bound);
+            Emit(s.down ? OP_FORDN : OP_FORUP, var.ref, hi, top);
+        }
+        m_Next = mark;
     } else {
-        int v = Expr(var);
-        int t = Temp();
-        Emit(OP_MOV, t, v);
-        Emit(OP_INC64, t, s.down ? -1 : 1);
-        Store(var, t);
+        test(false, exits);
+        if (Direct(var)) {
+            Emit(OP_INC64, var.ref, s.down ? -1 : 1);
+        } else {
+            int v = Expr(var);
+            int t = Temp();
+            Emit(OP_MOV, t, v);
+            Emit(OP_INC64, t, s.down ? -1 : 1);
+            Store(var, t);
+        }
+        m_Next = mark;
+        Emit(OP_JMP, top);
     }
-    m_Next = mark;
-    Patch(test(false), top);
     for (int at : loop.continues) Patch(at, cont);
-    Patch(exitJump, Here());
+    for (int at : exits) Patch(at, Here());
     for (int at : loop.breaks) Patch(at, Here());
 }
 
@@ -1109,6 +1161,7 @@ int TGen::BinaryOp(const TExpr& e, int target) {
 int TGen::ConvOp(const TExpr& e, int target) {
     const TExpr& k = *e.kids[0];
     int mark = m_Next;
+    if (e.op == Op::None) return Expr(k, target);
     if (e.op == Op::Narrow) {
         int d = Expr(k, target);
         if (target < 0 && (d < mark)) {

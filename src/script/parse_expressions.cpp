@@ -578,6 +578,9 @@ PExpr TParser::Convert(PExpr e, TType* to, int pos, bool cast) {
     }
     switch (to->kind) {
         case TKind::Int:
+            if (e->kind == EK::Conv && e->op == Op::Narrow && to->sub != from->sub &&
+                (to->sub == INT_S64 || (to->sub == NR_S32 && from->sub != NR_U32)))
+                return wrap(Op::None, to);  // widening keeps the value the narrowing made
             if (to->sub == INT_S64 || to->sub == from->sub) {
                 if (to->sub == INT_S64) {
                     e->type = to;
@@ -641,24 +644,43 @@ PExpr TParser::Unary(Op op, PExpr e, int pos) {
     if (op == Op::Neg) {
         if (t->kind != TKind::Int && t->kind != TKind::Real && t->kind != TKind::Variant)
             Fail("Type mismatch", pos);
-        u->type = t;
-        if (t->kind == TKind::Int && t->sub != NR_S32 && t->sub != INT_S64) u->type = m_Integer;
     } else {
         if (t->kind != TKind::Int && t->kind != TKind::Bool && t->kind != TKind::Variant)
             Fail("Type mismatch", pos);
-        u->type = t;
     }
+    u->type = t;
+    // `not` and `-` of a narrow integer are worked out in the type of what receives them: the
+    // node stays 32-bit here, and an assignment or a parameter narrows it to its own type.
+    if (t->kind == TKind::Int && t->sub != NR_S32 && t->sub != INT_S64) u->type = m_Integer;
     u->kids.push_back(std::move(e));
-    PExpr r = Fold(std::move(u));
-    if (r->kind == EK::Unary && r->type->kind == TKind::Int && r->type->sub != NR_S32 &&
-        r->type->sub != INT_S64) {
-        TType* narrow = r->type;  // read before `r` is moved into the call
-        return Convert(std::move(r), narrow, pos, true);
-    }
+    return Fold(std::move(u));
+}
+
+// A comparison sees its right operand as a 32-bit value of the left operand's signedness (not of
+// its width); an Int64 stays whole against a signed left operand.
+PExpr TParser::CompareOperand(PExpr r, const TType* left, int pos) {
+    const TType* rt = r->type;
+    if (left->sub == INT_S64 || rt->kind != TKind::Int || rt->sub == left->sub) return r;
+    bool leftUnsigned = left->sub == NR_U8 || left->sub == NR_U16 || left->sub == NR_U32;
+    bool rightUnsigned = rt->sub == NR_U8 || rt->sub == NR_U16 || rt->sub == NR_U32;
+    if (leftUnsigned && !rightUnsigned) return Convert(std::move(r), m_Cardinal, pos, true);
+    if (!leftUnsigned && rt->sub == NR_U32) return Convert(std::move(r), m_Integer, pos, true);
     return r;
 }
 
+// Inside a larger expression, `not` and `-` of a narrow integer wrap at the operand's width.
+PExpr TParser::SettleUnary(PExpr e) {
+    if (e->kind != EK::Unary || (e->op != Op::Neg && e->op != Op::Not)) return e;
+    TType* kt = e->kids[0]->type;
+    if (kt->kind != TKind::Int || kt == e->type || kt->sub == NR_S32 || kt->sub == INT_S64)
+        return e;
+    int pos = e->pos;
+    return Convert(std::move(e), kt, pos, true);
+}
+
 PExpr TParser::Binary(Op op, PExpr l, PExpr r, int pos) {
+    l = SettleUnary(std::move(l));
+    r = SettleUnary(std::move(r));
     TType* lt = l->type;
     TType* rt = r->type;
     auto b = NewExpr();
@@ -740,7 +762,10 @@ PExpr TParser::Binary(Op op, PExpr l, PExpr r, int pos) {
             r = Convert(std::move(r), m_Real, pos);
             return finish(isCmp ? m_Bool : m_Real);
         }
-        if (isCmp) return finish(m_Bool);
+        if (isCmp) {
+            r = CompareOperand(std::move(r), lt, pos);
+            return finish(m_Bool);
+        }
         // The result takes the left operand's type.
         TType* res = lt;
         if (res->sub == INT_S64) r = Convert(std::move(r), m_Int64, pos);

@@ -57,6 +57,11 @@ PExpr TParser::Fold(PExpr e) {
                 out->sval = m_Arena.Copy(std::string_view(&c, 1));
             }
                 return out;
+            case Op::None:
+                out->ival = a.ival;
+                out->rval = a.rval;
+                out->sval = a.sval;
+                return out;
             case Op::Narrow: {
                 int64_t v = a.ival;
                 switch (t->kind == TKind::Int ? t->sub : NR_S32) {
@@ -129,7 +134,7 @@ PExpr TParser::Fold(PExpr e) {
                 out->rval = x * y;
                 return out;
             case Op::RDiv:
-                if (y == 0) return e;
+                if (y == 0) Fail("Division by zero", e->pos);
                 out->rval = x / y;
                 return out;
             default:
@@ -150,11 +155,15 @@ PExpr TParser::Fold(PExpr e) {
             break;
         case Op::RDiv:
         case Op::IDiv:
-            if (y == 0 || (y == -1 && x == INT64_MIN)) return e;
+            // A constant divided by a constant zero is refused; with a variable it fails at run
+            // time.
+            if (y == 0) Fail("Division by zero", e->pos);
+            if (y == -1 && x == INT64_MIN) return e;
             v = x / y;
             break;
         case Op::Mod:
-            if (y == 0 || (y == -1 && x == INT64_MIN)) return e;
+            if (y == 0) Fail("Division by zero", e->pos);
+            if (y == -1 && x == INT64_MIN) return e;
             v = x % y;
             break;
         case Op::And:

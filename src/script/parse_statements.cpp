@@ -1,5 +1,7 @@
 // Parser: statements.
 
+#include <algorithm>
+
 #include "script/parser_internal.h"
 
 namespace lumora::script::parse {
@@ -298,7 +300,37 @@ PStmt TParser::ParseFor() {
         s->down = true;
     else
         Expect(TTok::KwTo);
-    PExpr to = Convert(ParseExpr(), vt, pos);
+    PExpr to = ParseExpr();
+    if (vt->kind == TKind::Int && to->type->kind == TKind::Int) {
+        // The bound is compared as a comparison sees it; a constant one is held to the
+        // counter's range, which the counter never leaves.
+        to = CompareOperand(std::move(to), vt, pos);
+        if (to->kind == EK::Const && vt->sub != INT_S64) {
+            int64_t lo = INT32_MIN, hi = INT32_MAX;
+            switch (vt->sub) {
+                case NR_S8:
+                    lo = INT8_MIN, hi = INT8_MAX;
+                    break;
+                case NR_U8:
+                    lo = 0, hi = UINT8_MAX;
+                    break;
+                case NR_S16:
+                    lo = INT16_MIN, hi = INT16_MAX;
+                    break;
+                case NR_U16:
+                    lo = 0, hi = UINT16_MAX;
+                    break;
+                case NR_U32:
+                    lo = 0, hi = UINT32_MAX;
+                    break;
+                default:
+                    break;
+            }
+            to = IntConst(std::clamp(to->ival, lo, hi), to->pos, vt);
+        }
+    } else {
+        to = Convert(std::move(to), vt, pos);
+    }
     Expect(TTok::KwDo);
     s->e.push_back(std::move(var));
     s->e.push_back(std::move(from));

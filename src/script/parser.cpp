@@ -85,7 +85,8 @@ void TParser::InitBuiltinTypes() {
     alias("LONGINT", m_Integer);
     alias("INT64", m_Int64);
     alias("BYTE", m_Byte);
-    alias("CARDINAL", NewType(TKind::Int, NR_U32, "CARDINAL"));
+    m_Cardinal = NewType(TKind::Int, NR_U32, "CARDINAL");
+    alias("CARDINAL", m_Cardinal);
     alias("LONGWORD", Lookup("CARDINAL")->type);
     alias("DWORD", Lookup("CARDINAL")->type);
     alias("SHORTINT", NewType(TKind::Int, NR_S8, "SHORTINT"));

@@ -146,6 +146,8 @@ class TParser {
     void BindArgs(TExpr& call, TArgs args, const TSig& sig, int pos);
     PExpr Binary(Op op, PExpr l, PExpr r, int pos);
     PExpr Unary(Op op, PExpr e, int pos);
+    PExpr SettleUnary(PExpr e);
+    PExpr CompareOperand(PExpr r, const TType* left, int pos);
     PExpr Convert(PExpr e, TType* to, int pos, bool explicitCast = false);
     bool Compatible(const TType* from, const TType* to) const;
     PExpr Fold(PExpr e);
@@ -209,6 +211,7 @@ class TParser {
     TType* m_VarType = nullptr;
     TType* m_ExcType = nullptr;
     TType* m_Byte = nullptr;
+    TType* m_Cardinal = nullptr;
     TType* m_ConstArray = nullptr;  // array of const
 };
 

@@ -728,6 +728,20 @@ bool TVm::Execute(int func, int base) {
                 LUMORA_FUSED_JUMPK(OP_JEQK, ==)
                 LUMORA_FUSED_JUMPK(OP_JNEK, !=)
 #undef LUMORA_FUSED_JUMPK
+// The step of a `for` loop: while the counter has not reached its bound, step it and go back.
+#define LUMORA_FOR_STEP(NAME, CMP, BOUND, STEP) \
+    case NAME:                                  \
+        if (R[in.a].i CMP BOUND) {              \
+            R[in.a].i += STEP;                  \
+            if (--steps == 0) goto steps;       \
+            pc = code + in.c;                   \
+        }                                       \
+        break;
+                LUMORA_FOR_STEP(OP_FORUP, <, R[in.b].i, 1)
+                LUMORA_FOR_STEP(OP_FORUPK, <, in.b, 1)
+                LUMORA_FOR_STEP(OP_FORDN, >, R[in.b].i, -1)
+                LUMORA_FOR_STEP(OP_FORDNK, >, in.b, -1)
+#undef LUMORA_FOR_STEP
             case OP_CALL:
             case OP_CALLP: {
                 int target = in.b;

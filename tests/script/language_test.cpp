@@ -27,6 +27,39 @@ const TCase CASES[] = {
     {"int64_does_not_wrap",
      "var i: Int64; begin i := 2147483647; i := i + 1; DebugLog(IntToStr(i)); end.",
      TOutcome::Output, "2147483648\n"},
+    // Fixed-width integers wrap at the width and signedness of the left operand's type, also
+    // when the result goes into a wider variable.
+    {"narrow_integers_wrap_at_their_width",
+     "var b: Byte; s: ShortInt; c: Cardinal; i: Integer; begin b := 250; i := b + 10; "
+     "DebugLog(IntToStr(i)); b := b * 250; DebugLog(IntToStr(b)); b := 250; i := b - 251; "
+     "DebugLog(IntToStr(i)); s := -100; s := s - 100; DebugLog(IntToStr(s)); c := 5; "
+     "c := c - 10; DebugLog(IntToStr(c)); end.",
+     TOutcome::Output, "4\n36\n255\n56\n4294967291\n"},
+    {"shifts_truncate_to_the_left_type",
+     "var b: Byte; s: ShortInt; w: SmallInt; begin b := 200; b := b shl 1; s := -16; "
+     "s := s shr 2; w := -16; w := w shr 2; DebugLog(IntToStr(b) + ' ' + IntToStr(s) + ' ' + "
+     "IntToStr(w)); end.",
+     TOutcome::Output, "144 -4 -4\n"},
+    {"not_and_minus_take_the_receiving_type",
+     "var b: Byte; c: Cardinal; i: Integer; begin b := 15; b := not b; DebugLog(IntToStr(b)); "
+     "c := not 0; DebugLog(IntToStr(c)); b := 170; i := not b; DebugLog(IntToStr(i)); b := 5; "
+     "b := -b; DebugLog(IntToStr(b)); b := 170; i := (not b) + 1; DebugLog(IntToStr(i)); end.",
+     TOutcome::Output, "240\n4294967295\n-171\n251\n86\n"},
+    {"for_counter_ends_at_its_last_value_within_its_type",
+     "var b: Byte; w: Word; i, n: Integer; begin for b := 250 to 255 do ; DebugLog(IntToStr(b)); "
+     "for b := 5 downto 0 do ; DebugLog(IntToStr(b)); for i := 1 to 3 do ; DebugLog(IntToStr(i)); "
+     "n := 0; for w := 65530 to 70000 do n := n + 1; DebugLog(IntToStr(w) + ' ' + IntToStr(n)); "
+     "n := 0; b := 5; for b := 5 downto -1 do n := n + 1; DebugLog(IntToStr(n)); "
+     "i := 70000; n := 0; for w := 65534 to i do n := n + 1; DebugLog(IntToStr(n)); end.",
+     TOutcome::Output, "255\n0\n3\n65535 6\n0\n2\n"},
+    // Comparisons see the right operand as a 32-bit value of the left operand's signedness.
+    {"comparisons_convert_the_right_operand_to_the_left_signedness",
+     "var c: Cardinal; i: Integer; b: Byte; j: Int64; s: string;\n"
+     "procedure T(x: Boolean); begin if x then s := s + 'T' else s := s + 'F'; end;\n"
+     "begin c := 3000000000; i := -1; T(c > i); T(i < c); b := 44; i := 300; T(b = i); "
+     "b := 255; i := -1; T(b < i); j := 4294967301; c := 5; T(c = j); i := 5; T(i = j); "
+     "T(i < j); DebugLog(s); end.",
+     TOutcome::Output, "FFFTTFT\n"},
     {"integers_widen_to_single_and_double",
      "var s: Single; d: Double; begin s := 3; d := 2; s := s / d; DebugLog(FloatToStr(s)); "
      "DebugLog(FloatToStr(0.1 + s - s)); end.",
@@ -232,6 +265,21 @@ const TCase CASES[] = {
      "Type mismatch"},
     {"unterminated_string", "begin DebugLog('abc); end.", TOutcome::CompileError,
      "Unterminated string"},
+    // Constant folding: a zero divisor in a wholly constant part is refused when compiling.
+    {"constant_division_by_zero_is_refused", "const Z = 3 + (5 div (2 - 2)); begin end.",
+     TOutcome::CompileError, "Division by zero"},
+    {"constant_modulo_by_zero_inside_an_expression",
+     "var i: Integer; begin i := 1; i := i + (4 mod 0); end.", TOutcome::CompileError,
+     "Division by zero"},
+    {"constant_real_division_by_zero", "const R = 1.5 / 0; begin end.", TOutcome::CompileError,
+     "Division by zero"},
+    {"division_of_a_variable_by_zero_fails_at_run_time",
+     "var i: Integer; begin i := 5; DebugLog('a'); i := i div 0; end.", TOutcome::RunError,
+     "by Zero"},
+    {"constant_expressions_wrap_without_error",
+     "const A = 2147483647 + 1; B = 4294967295; C = 9223372036854775807 + 1; "
+     "begin DebugLog(IntToStr(A)); DebugLog(IntToStr(B)); DebugLog(IntToStr(C)); end.",
+     TOutcome::Output, "-2147483648\n4294967295\n-9223372036854775808\n"},
     // Run-time errors.
     {"division_by_zero", "var i: Integer; begin i := 0; DebugLog('a'); i := 1 div i; end.",
      TOutcome::RunError, "Division by Zero"},

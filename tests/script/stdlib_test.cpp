@@ -73,7 +73,7 @@ TEST(StdlibTest, RangeFailuresRaise) {
     const char* sources[] = {
         "var s: string; begin s := 'ab'; DebugLog(StrGet(s, 3)); end.",
         "var s: string; begin s := 'ab'; StrSet('x', 0, s); end.",
-        "begin DebugLog(IntToStr(Round(1.0 / 0))); end.",
+        "var z: Double; begin z := 0; DebugLog(IntToStr(Round(1.0 / z))); end.",
         "begin DebugLog(FloatToStr(Sqrt(-1))); end.",
     };
     const char* texts[] = {"Out Of String Range", "Out Of String Range", "Floating Point Exception",
