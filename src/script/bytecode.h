@@ -61,6 +61,8 @@ struct TIns {
 // Narrowing targets of OP_NARROW and kinds of OP_FROMVAR.
 enum TNarrow : int32_t { NR_S8, NR_U8, NR_S16, NR_U16, NR_S32, NR_U32, NR_BOOL };
 enum TVarTarget : int32_t { VT_INT, VT_REAL, VT_STR, VT_BOOL, VT_SINGLE };
+// The type mark a variant keeps for a Boolean (OP_TOVAR's code; the others follow the kinds).
+constexpr int32_t VAR_BOOLEAN = 15;
 // Operators of OP_VBIN (operands in slots b and b+1).
 enum TVarOp : int32_t {
     VO_ADD,

@@ -1234,8 +1234,10 @@ int TGen::ConvOp(const TExpr& e, int target) {
                             break;
                     }
                     break;
-                case TKind::Enum:
                 case TKind::Bool:
+                    code = VAR_BOOLEAN;
+                    break;
+                case TKind::Enum:
                 case TKind::Char:
                     code = 8;
                     break;

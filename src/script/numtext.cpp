@@ -57,12 +57,15 @@ std::string FloatToText(double v) {
     return out;
 }
 
-bool TextToInt(std::string_view s, int64_t& out) {
+namespace {
+
+// Sign, "$" or "0x" prefix and digits; the magnitude read, false when it is not a number.
+bool ReadInteger(std::string_view s, bool& neg, int& base, uint64_t& v) {
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    bool neg = false;
+    neg = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-    int base = 10;
+    base = 10;
     if (i < s.size() && s[i] == '$') {
         base = 16;
         ++i;
@@ -71,15 +74,38 @@ bool TextToInt(std::string_view s, int64_t& out) {
         i += 2;
     }
     if (i >= s.size()) return false;
-    uint64_t v = 0;
+    v = 0;
     auto r = std::from_chars(s.data() + i, s.data() + s.size(), v, base);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+bool TextToInt(std::string_view s, int64_t& out) {
+    bool neg = false;
+    int base = 10;
+    uint64_t v = 0;
+    if (!ReadInteger(s, neg, base, v)) return false;
     if (base == 16 && !neg && v <= 0xFFFFFFFFull) {
         out = static_cast<int32_t>(static_cast<uint32_t>(v));
         return true;
     }
     if (v > (neg ? 2147483648ull : 2147483647ull)) return false;
     out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    return true;
+}
+
+bool TextToInt64(std::string_view s, int64_t& out) {
+    bool neg = false;
+    int base = 10;
+    uint64_t v = 0;
+    if (!ReadInteger(s, neg, base, v)) return false;
+    if (base == 16 && !neg) {
+        out = static_cast<int64_t>(v);
+        return true;
+    }
+    if (v > (neg ? 9223372036854775808ull : 9223372036854775807ull)) return false;
+    out = static_cast<int64_t>(neg ? 0 - v : v);
     return true;
 }
 

@@ -47,7 +47,8 @@ void TParser::ParseProgram() {
     if (!Is(TTok::KwBegin)) Fail("'BEGIN' expected", pos);
     m_Func = nullptr;
     m_Unit.funcs[0]->body = ParseBlock();
-    Expect(TTok::Dot);
+    // Whatever follows the final full stop is not read.
+    if (!Is(TTok::Dot)) Fail(std::string(TokenName(TTok::Dot)) + " expected", m_Tok.pos);
 }
 
 void TParser::ParseUses() {

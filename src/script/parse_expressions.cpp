@@ -120,7 +120,9 @@ PExpr TParser::ParseFactor() {
     PExpr e;
     switch (m_Tok.kind) {
         case TTok::IntLit:
-            e = IntConst(m_Tok.ival, pos);
+            // A literal above Integer's range that fits 32 bits unsigned is a Cardinal.
+            e = IntConst(m_Tok.ival, pos,
+                         m_Tok.ival > INT32_MAX && m_Tok.ival <= UINT32_MAX ? m_Cardinal : nullptr);
             Advance();
             break;
         case TTok::RealLit:

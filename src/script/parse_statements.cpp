@@ -23,7 +23,29 @@ void TParser::StatementList(TStmt& block, TTok end1, TTok end2) {
         if (Is(end1) || (end2 != TTok::Eof && Is(end2))) return;
         block.s.push_back(ParseStatement());
         if (Is(end1) || (end2 != TTok::Eof && Is(end2))) return;
-        if (!Accept(TTok::Semi)) Fail("';' expected", m_Tok.pos);
+        if (Accept(TTok::Semi)) continue;
+        // A call may be followed by the next statement without a semicolon; nothing else may.
+        if (block.s.back()->kind == SK::Expr && StartsStatement()) continue;
+        Fail("';' expected", m_Tok.pos);
+    }
+}
+
+bool TParser::StartsStatement() const {
+    switch (m_Tok.kind) {
+        case TTok::Ident:
+        case TTok::KwBegin:
+        case TTok::KwIf:
+        case TTok::KwCase:
+        case TTok::KwFor:
+        case TTok::KwWhile:
+        case TTok::KwRepeat:
+        case TTok::KwTry:
+        case TTok::KwWith:
+        case TTok::KwRaise:
+        case TTok::KwGoto:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -125,6 +125,7 @@ class TParser {
     PStmt ParseTry();
     PStmt ParseWith();
     void StatementList(TStmt& block, TTok end1, TTok end2 = TTok::Eof);
+    bool StartsStatement() const;
 
     // --- expressions
     PExpr ParseExpr();

@@ -44,7 +44,7 @@ TValue* VarArg(TVm& vm, TValue* base, int i) {
 
 bool RealResult(TVm& vm, TValue* base, double r) {
     if (!std::isfinite(r)) {
-        vm.Raise(erMathError, "");
+        vm.Raise(std::isinf(r) ? erDivideByZero : erMathError, "");
         return false;
     }
     SetReal(base[0], r);
@@ -71,7 +71,7 @@ void ArraySetLength(TVm& vm, TValue* base, int) {
         vm.Raise(erOutOfMemory, "");
         return;
     }
-    TArrObj* a = MutableArr(*arr);
+    TArrObj* a = UniqueDynArr(*arr);
     size_t old = a->items.size();
     for (size_t i = static_cast<size_t>(n); i < old; ++i) Release(a->items[i]);
     a->items.resize(static_cast<size_t>(n));
@@ -85,7 +85,7 @@ void ArrayCopy(TVm&, TValue* base, int) {
     int64_t size = from ? static_cast<int64_t>(from->items.size()) : 0;
     int64_t first = std::clamp<int64_t>(Int(base, 2), 0, size);
     int64_t count = std::clamp<int64_t>(Int(base, 3), 0, size - first);
-    TArrObj* to = NewArr(static_cast<size_t>(count));
+    TArrObj* to = NewDynArr(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i)
         Assign(to->items[static_cast<size_t>(i)], from->items[static_cast<size_t>(first + i)]);
     TValue result;
@@ -110,7 +110,8 @@ int VarTypeOf(const TValue& v) {
 }
 
 void VarTypeB(TVm&, TValue* base, int) {
-    SetInt(base[0], VarTypeOf(base[1]));
+    int t = VarTypeOf(base[1]);
+    SetInt(base[0], t == VAR_BOOLEAN ? 8 : t);  // the library's own kind: a Boolean is a byte
 }
 
 // An empty variant has no value at all; Null is an empty variant marked as the null value.
@@ -120,13 +121,14 @@ bool IsNull(const TValue& v) {
 }
 
 void VarTypeCode(TVm&, TValue* base, int) {
-    static const int codes[] = {0, 256, 20, 3, 19, 2, 18, 16, 17, 4, 5, 5, 0, 0x2000, 0x2000};
+    // Reals of every width report varDouble, Booleans varBoolean.
+    static const int codes[] = {0, 256, 20, 3, 19, 2, 18, 16, 17, 5, 5, 5, 0, 0x2000, 0x2000, 11};
     if (IsNull(base[1])) {
         SetInt(base[0], 1);  // varNull
         return;
     }
     int t = VarTypeOf(base[1]);
-    SetInt(base[0], codes[std::clamp(t, 0, 14)]);
+    SetInt(base[0], codes[std::clamp(t, 0, VAR_BOOLEAN)]);
 }
 
 void Reserved(TVm& vm, TValue*, int) {
@@ -144,6 +146,16 @@ void StrToIntB(TVm&, TValue* base, int) {
     SetInt(base[0], TextToInt(Str(base, 1), v) ? v : -1);
 }
 
+void StrToInt64B(TVm&, TValue* base, int) {
+    int64_t v;
+    SetInt(base[0], TextToInt64(Str(base, 1), v) ? v : -1);
+}
+
+void StrToInt64DefB(TVm&, TValue* base, int) {
+    int64_t v;
+    SetInt(base[0], TextToInt64(Str(base, 1), v) ? v : Int(base, 2));
+}
+
 void StrToIntDefB(TVm&, TValue* base, int) {
     int64_t v;
     SetInt(base[0], TextToInt(Str(base, 1), v) ? v : static_cast<int32_t>(Int(base, 2)));
@@ -152,7 +164,7 @@ void StrToIntDefB(TVm&, TValue* base, int) {
 void StrToFloatB(TVm& vm, TValue* base, int) {
     double d;
     if (!TextToFloat(Str(base, 1), d)) {
-        vm.Raise(erInvalidType, "");
+        vm.Raise(erException, "Invalid float");
         return;
     }
     SetReal(base[0], d);
@@ -212,7 +224,7 @@ void StrGetB(TVm& vm, TValue* base, int) {
     const std::string& str = StrOf(*s);
     int64_t i = Int(base, 2);
     if (i < 1 || i > static_cast<int64_t>(str.size())) {
-        vm.Raise(erOutOfRange, "Out Of String Range");
+        vm.Raise(erCustomError, OUT_OF_STRING_RANGE);
         return;
     }
     SetInt(base[0], static_cast<unsigned char>(str[static_cast<size_t>(i - 1)]));
@@ -223,7 +235,7 @@ void StrSetB(TVm& vm, TValue* base, int) {
     if (!s) return;
     int64_t i = Int(base, 2);
     if (s->tag != T_STR || i < 1 || i > static_cast<int64_t>(StrOf(*s).size())) {
-        vm.Raise(erOutOfRange, "Out Of String Range");
+        vm.Raise(erCustomError, OUT_OF_STRING_RANGE);
         return;
     }
     MutableStr(*s)[static_cast<size_t>(i - 1)] = static_cast<char>(Int(base, 1));
@@ -396,6 +408,9 @@ void OddB(TVm&, TValue* base, int) {
 void RaiseExceptionB(TVm& vm, TValue* base, int) {
     vm.Raise(static_cast<int>(Int(base, 1)), Str(base, 2));
 }
+void RaiseLastExceptionB(TVm& vm, TValue*, int) {
+    vm.RaiseCurrent();
+}
 void ExceptionTypeB(TVm& vm, TValue* base, int) {
     SetInt(base[0], vm.Current() ? vm.Current()->code : 0);
 }
@@ -477,6 +492,8 @@ const std::vector<TBuiltinDef>& Builtins() {
         {"INTTOSTR", {PK_INT}, PK_STR, IntToStrB},
         {"STRTOINT", {PK_STR}, PK_INT, StrToIntB},
         {"STRTOINTDEF", {PK_STR, PK_INT}, PK_INT, StrToIntDefB},
+        {"STRTOINT64", {PK_STR}, PK_INT, StrToInt64B},
+        {"STRTOINT64DEF", {PK_STR, PK_INT}, PK_INT, StrToInt64DefB},
         {"STRTOFLOAT", {PK_STR}, PK_REAL, StrToFloatB},
         {"FLOATTOSTR", {PK_REAL}, PK_STR, FloatToStrB},
         {"COPY", {PK_STR, PK_INT, PK_INT}, PK_STR, CopyB},
@@ -517,6 +534,7 @@ const std::vector<TBuiltinDef>& Builtins() {
         {"INT", {PK_REAL}, PK_INT, TruncB},
         {"ODD", {PK_INT}, PK_BOOL, OddB},
         {"RAISEEXCEPTION", {PK_INT, PK_STR}, PK_NONE, RaiseExceptionB},
+        {"RAISELASTEXCEPTION", {}, PK_NONE, RaiseLastExceptionB},
         {"EXCEPTIONTYPE", {}, PK_INT, ExceptionTypeB},
         {"EXCEPTIONPARAM", {}, PK_STR, ExceptionParamB},
         {"EXCEPTIONTOSTRING", {PK_INT, PK_STR}, PK_STR, ExceptionToStringB},
@@ -557,7 +575,7 @@ std::string ExceptionToText(int code, std::string_view param) {
         "Invalid Header",
         "Invalid Opcode",
         "Invalid Opcode Parameter",
-        "No Main Proc",
+        "no Main Proc",
         "Out of Global Vars range",
         "Out of Proc Range",
         "Out Of Range",
@@ -565,8 +583,8 @@ std::string ExceptionToText(int code, std::string_view param) {
         "Type Mismatch",
         "Unexpected End Of File",
         "Version error",
-        "Division by Zero",
-        "Floating Point Exception",
+        "divide by Zero",
+        "Math error",
         "Could not call proc",
         "Out of Record Fields Range",
         "Out Of Memory",
@@ -579,8 +597,10 @@ std::string ExceptionToText(int code, std::string_view param) {
     if (code == erCustomError) return std::string(param);
     if (code == erException)
         return param.empty() ? "Exception" : "Exception: " + std::string(param);
-    if (!param.empty()) return std::string(param);
-    if (code < 0 || code > erCustomError) return "Unknown error " + std::to_string(code);
+    if (code == erCannotImport) return "Cannot Import " + std::string(param);
+    if (code < 0 || code > erCustomError) return "Unknown error";
+    if (code == erCouldNotCallProc && !param.empty())
+        return std::string(texts[code]) + " (" + std::string(param) + ")";
     return texts[code];
 }
 

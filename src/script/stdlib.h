@@ -11,6 +11,9 @@
 
 namespace lumora::script {
 
+// The library's text for a string index outside its string (raised as a custom error).
+inline constexpr const char* OUT_OF_STRING_RANGE = "Out of string range";
+
 class TVm;
 using TBuiltinFn = void (*)(TVm& vm, TValue* base, int nargs);
 

@@ -3,7 +3,7 @@
 namespace lumora::script {
 namespace {
 
-enum TObjKind : uint8_t { OBJ_STR = 1, OBJ_ARR = 2, OBJ_SET = 3 };
+enum TObjKind : uint8_t { OBJ_STR = 1, OBJ_ARR = 2, OBJ_SET = 3, OBJ_DARR = 4 };
 
 // Adopts a freshly made object as a raw counted pointer (count 1).
 template <typename T>
@@ -19,7 +19,8 @@ void DestroyObj(TObj* o) {
         case OBJ_STR:
             std::unique_ptr<TStrObj>(static_cast<TStrObj*>(o));
             break;
-        case OBJ_ARR: {
+        case OBJ_ARR:
+        case OBJ_DARR: {
             std::unique_ptr<TArrObj> a(static_cast<TArrObj*>(o));
             for (auto& item : a->items) Release(item);
             break;
@@ -69,22 +70,42 @@ TArrObj* NewArr(size_t n) {
     return Adopt(std::move(a), OBJ_ARR);
 }
 
-TArrObj* MutableArr(TValue& v) {
-    if (v.tag != T_ARR || !v.o) {
-        Release(v);
-        v.tag = T_ARR;
-        v.aux = 0;
-        v.o = NewArr(0);
-        return static_cast<TArrObj*>(v.o);
-    }
-    auto* a = static_cast<TArrObj*>(v.o);
-    if (a->refs == 1) return a;
+TArrObj* NewDynArr(size_t n) {
+    TArrObj* a = NewArr(n);
+    a->kind = OBJ_DARR;
+    return a;
+}
+
+namespace {
+
+TArrObj* CopyArr(TValue& v, TArrObj* a) {
     TArrObj* copy = NewArr(0);
+    copy->kind = a->kind;
     copy->items = a->items;
     for (auto& item : copy->items) Retain(item);
     --a->refs;
     v.o = copy;
     return copy;
+}
+
+}  // namespace
+
+TArrObj* MutableArr(TValue& v) {
+    if (v.tag != T_ARR || !v.o) {
+        Release(v);
+        v.tag = T_ARR;
+        v.aux = 0;
+        v.o = NewDynArr(0);  // static arrays and records always have storage
+        return static_cast<TArrObj*>(v.o);
+    }
+    auto* a = static_cast<TArrObj*>(v.o);
+    if (a->refs == 1 || a->kind == OBJ_DARR) return a;
+    return CopyArr(v, a);
+}
+
+TArrObj* UniqueDynArr(TValue& v) {
+    TArrObj* a = MutableArr(v);
+    return a->refs == 1 ? a : CopyArr(v, a);
 }
 
 TSetObj* MutableSet(TValue& v) {

@@ -115,9 +115,19 @@ void SetStr(TValue& v, std::string s);
 // Gives write access to the string of a slot, copying it first if it is shared.
 std::string& MutableStr(TValue& v);
 
+// Static arrays and records are values: shared until written, then copied. Dynamic arrays are
+// references: every name that holds one reaches the same storage.
 TArrObj* NewArr(size_t n);
-// Makes the array object of a slot unshared and returns it (creates an empty one for null).
+TArrObj* NewDynArr(size_t n);
+inline bool IsDynArr(const TObj* o) {
+    return o->kind == 4;  // OBJ_DARR
+}
+// The array object of a slot, ready to be written: a shared static array or record is copied
+// first, a dynamic array never is (null makes an empty dynamic array).
 TArrObj* MutableArr(TValue& v);
+// The dynamic array of a slot, unshared so that it can be resized on its own (the other names
+// keep the storage they had).
+TArrObj* UniqueDynArr(TValue& v);
 TSetObj* MutableSet(TValue& v);
 
 inline const TArrObj* ArrOf(const TValue& v) {

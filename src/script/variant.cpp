@@ -56,6 +56,7 @@ bool ToNumber(TVm& vm, const TValue& v, bool& isReal, int64_t& i, double& d) {
 std::string ToText(const TValue& v) {
     switch (KindOf(v)) {
         case VK_INT:
+            if (v.aux == VAR_BOOLEAN) return v.i ? "True" : "False";
             return IntToText(v.i);
         case VK_REAL:
             return FloatToText(v.d);
@@ -176,7 +177,7 @@ bool Binary(TVm& vm, TValue& dst, const TValue& a, const TValue& b, int op) {
                 return true;
             case VO_DIV:
                 if (y == 0) {
-                    vm.Raise(erMathError, "");
+                    vm.Raise(erDivideByZero, "");
                     return false;
                 }
                 SetVarReal(dst, x / y);

@@ -43,6 +43,14 @@ inline int64_t Narrow(int64_t v, int code) {
     }
 }
 
+// The library's text for an index outside an array.
+std::string BoundsText(const TArrObj* a, int64_t idx) {
+    bool dynamic = !a || IsDynArr(a);
+    size_t length = a ? a->items.size() : 0;
+    return std::string(dynamic ? "Array" : "Static array") + " index out of bounds (" +
+           std::to_string(idx) + "). Length is " + std::to_string(length) + ".";
+}
+
 inline int32_t Wrap32(int64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
@@ -303,7 +311,8 @@ bool TVm::Execute(int func, int base) {
                 int64_t idx = in.op == OP_REFIDX ? R[in.c].i : in.c;
                 TArrObj* a = MutableArr(*loc);
                 if (idx < 0 || static_cast<uint64_t>(idx) >= a->items.size()) {
-                    errCode = erOutOfRange;
+                    errCode = erCustomError;
+                    errParam = BoundsText(a, idx);
                     goto raise;
                 }
                 ++a->pins;  // the new reference pins the container
@@ -324,7 +333,8 @@ bool TVm::Execute(int func, int base) {
                 }
                 const TArrObj* a = static_cast<const TArrObj*>(b.o);
                 if (!a || idx < 0 || static_cast<uint64_t>(idx) >= a->items.size()) {
-                    errCode = erOutOfRange;
+                    errCode = erCustomError;
+                    errParam = BoundsText(a, idx);
                     goto raise;
                 }
                 const TValue& item = a->items[static_cast<size_t>(idx)];
@@ -353,7 +363,8 @@ bool TVm::Execute(int func, int base) {
                 TArrObj* a = MutableArr(*loc);
                 if (idx < 0 || static_cast<uint64_t>(idx) >= a->items.size()) {
                     Release(hold);
-                    errCode = erOutOfRange;
+                    errCode = erCustomError;
+                    errParam = BoundsText(a, idx);
                     goto raise;
                 }
                 Assign(a->items[static_cast<size_t>(idx)], hold);
@@ -506,7 +517,7 @@ bool TVm::Execute(int func, int base) {
                 break;
             case OP_DIVR:
                 if (R[in.c].d == 0.0) {
-                    errCode = erMathError;
+                    errCode = erDivideByZero;
                     goto raise;
                 }
                 SetReal(R[in.a], R[in.b].d / R[in.c].d);
@@ -582,8 +593,8 @@ bool TVm::Execute(int func, int base) {
                 const std::string& s = StrOf(R[in.b]);
                 int64_t i = R[in.c].i;
                 if (i < 1 || static_cast<uint64_t>(i) > s.size()) {
-                    errCode = erOutOfRange;
-                    errParam = "Out Of String Range";
+                    errCode = erCustomError;
+                    errParam = OUT_OF_STRING_RANGE;
                     goto raise;
                 }
                 SetInt(R[in.a], static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
@@ -594,8 +605,8 @@ bool TVm::Execute(int func, int base) {
                 int64_t i = R[in.b].i;
                 if (!loc || loc->tag != T_STR || i < 1 ||
                     static_cast<uint64_t>(i) > StrOf(*loc).size()) {
-                    errCode = erOutOfRange;
-                    errParam = "Out Of String Range";
+                    errCode = erCustomError;
+                    errParam = OUT_OF_STRING_RANGE;
                     goto raise;
                 }
                 char c = static_cast<char>(R[in.c].i);
@@ -657,7 +668,7 @@ bool TVm::Execute(int func, int base) {
                 break;
             }
             case OP_ACONS: {
-                TArrObj* a = NewArr(static_cast<size_t>(in.c));
+                TArrObj* a = NewDynArr(static_cast<size_t>(in.c));
                 for (int i = 0; i < in.c; ++i)
                     Assign(a->items[static_cast<size_t>(i)], R[in.b + i]);
                 TValue tmp;

@@ -41,6 +41,14 @@ class TVm {
         return m_Caught.empty() ? nullptr : &m_Caught.back();
     }
 
+    // For RaiseLastException: raises again the exception being handled, if any.
+    void RaiseCurrent() {
+        if (m_Caught.empty()) return;
+        TScriptRuntimeError e = std::move(m_Caught.back());
+        m_Caught.pop_back();
+        Raise(e.code, std::move(e.param));
+    }
+
     // Sets v to a fresh value of descriptor `desc` of the running program.
     void DefaultValue(TValue& v, int desc);
 

@@ -280,14 +280,64 @@ const TCase CASES[] = {
      "const A = 2147483647 + 1; B = 4294967295; C = 9223372036854775807 + 1; "
      "begin DebugLog(IntToStr(A)); DebugLog(IntToStr(B)); DebugLog(IntToStr(C)); end.",
      TOutcome::Output, "-2147483648\n4294967295\n-9223372036854775808\n"},
+    // Dynamic arrays are references; static arrays stay values.
+    {"dynamic_arrays_are_shared_by_assignment_and_value_parameters",
+     "type TA = array of Integer; var a, b: TA; s, t: array[0..1] of Integer;\n"
+     "procedure P(x: TA); begin x[1] := 77; end;\n"
+     "begin SetArrayLength(a, 2); b := a; b[0] := -1; P(a); s[0] := 1; t := s; t[0] := 2;\n"
+     "DebugLog(IntToStr(a[0]) + ' ' + IntToStr(a[1]) + ' ' + IntToStr(s[0])); end.",
+     TOutcome::Output, "-1 77 1\n"},
+    {"set_array_length_resizes_only_the_name_it_is_given",
+     "var a, b: array of Integer; begin SetArrayLength(a, 2); b := a; SetArrayLength(b, 3); "
+     "b[0] := 5; DebugLog(IntToStr(a[0]) + ' ' + IntToStr(Length(a)) + ' ' + IntToStr(Length(b))); "
+     "end.",
+     TOutcome::Output, "0 2 3\n"},
+    // Variants report the library's type codes.
+    {"variant_type_codes",
+     "var v: Variant; s: Single; begin v := True; DebugLog(IntToStr(VarType(v))); s := 1.5; v := "
+     "s; "
+     "DebugLog(IntToStr(VarType(v))); v := 3000000000; DebugLog(IntToStr(VarType(v))); v := True; "
+     "DebugLog(v); end.",
+     TOutcome::Output, "11\n5\n19\nTrue\n"},
+    // Routines the library has: RaiseLastException, Int64 conversions and arithmetic.
+    {"raise_last_exception_through_nested_handlers_and_calls",
+     "procedure Q; begin try RaiseException(erCustomError, 'inner'); except RaiseLastException; "
+     "end; end;\n"
+     "begin try try Q; except DebugLog('1 ' + ExceptionParam); RaiseLastException; end; except "
+     "DebugLog('2 ' + ExceptionParam); end; end.",
+     TOutcome::Output, "1 inner\n2 inner\n"},
+    {"int64_routines_and_full_width_arithmetic",
+     "var j, k: Int64; i: Integer; begin j := StrToInt64('9000000000'); DebugLog(IntToStr(j)); "
+     "DebugLog(IntToStr(StrToInt64Def('x', -5))); k := j * 3; DebugLog(IntToStr(k)); "
+     "if k > j then DebugLog('T'); i := 2000000000; k := i + i; DebugLog(IntToStr(k)); end.",
+     TOutcome::Output, "9000000000\n-5\n27000000000\nT\n-294967296\n"},
+    // Lenient syntax the library accepts, and what it still refuses.
+    {"lenient_syntax",
+     "program Demo;\nbegin DebugLog('a') DebugLog('b'); DebugLog('c') if True then DebugLog('d');"
+     " ;; end.\nnot read ~ {",
+     TOutcome::Output, "a\nb\nc\nd\n"},
+    {"statement_after_a_one_line_if_body_needs_a_semicolon",
+     "begin if True then DebugLog('a') DebugLog('b'); end.", TOutcome::CompileError,
+     "';' expected"},
+    {"final_end_needs_its_full_stop", "begin DebugLog('a'); end", TOutcome::CompileError,
+     "'.' expected"},
     // Run-time errors.
     {"division_by_zero", "var i: Integer; begin i := 0; DebugLog('a'); i := 1 div i; end.",
-     TOutcome::RunError, "Division by Zero"},
+     TOutcome::RunError, "divide by Zero"},
     {"string_index_out_of_range", "var s: string; begin s := 'ab'; s[3] := 'c'; end.",
-     TOutcome::RunError, "Out Of String Range"},
+     TOutcome::RunError, "Out of string range"},
     {"array_index_out_of_bounds",
      "var a: array[1..3] of Integer; i: Integer; begin i := 4; a[i] := 1; end.", TOutcome::RunError,
-     "Out Of Range"},
+     "Static array index out of bounds (3). Length is 3."},
+    {"error_texts_are_the_libraries",
+     "var i: Integer; r: Double; s: string; d: array of Integer;\n"
+     "procedure Show; begin DebugLog(ExceptionToString(ExceptionType, ExceptionParam)); end;\n"
+     "begin try i := 0; i := 5 mod i; except Show; end; try r := 0; r := 5 / r; except Show; end;\n"
+     "try s := 'ab'; DebugLog(s[3]); except Show; end;\n"
+     "try SetArrayLength(d, 2); i := 2; d[i] := 1; except Show; end; end.",
+     TOutcome::Output,
+     "divide by Zero\ndivide by Zero\nOut of string range\nArray index out of bounds (2). Length "
+     "is 2.\n"},
     {"custom_exception_text", "begin RaiseException(erCustomError, 'bad thing'); end.",
      TOutcome::RunError, "bad thing"},
     {"format_argument_of_the_wrong_kind", "begin DebugLog(Format('%d', ['x'])); end.",
@@ -301,7 +351,7 @@ const TCase CASES[] = {
     {"format_unknown_type", "begin DebugLog(Format('%y', [1])); end.", TOutcome::RunError,
      "Format '%y' invalid"},
     {"strtofloat_raises", "begin DebugLog(FloatToStr(StrToFloat('abc'))); end.", TOutcome::RunError,
-     "Invalid Type"},
+     "Exception: Invalid float"},
 };
 
 class LanguageTest : public ::testing::TestWithParam<TCase> {};

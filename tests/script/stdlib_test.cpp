@@ -44,7 +44,7 @@ const TLibCase LIB_CASES[] = {
      "  7|7  |007|1234"},
     {"Replicate('-', 3) + StringOfChar('=', 2) + StringOfChar('x', -1)", "---=="},
     {"IntToStr(Length('abc')) + IntToStr(Length(''))", "30"},
-    {"ExceptionToString(erDivideByZero, '')", "Division by Zero"},
+    {"ExceptionToString(erDivideByZero, '')", "divide by Zero"},
 };
 
 class StdlibTest : public ::testing::TestWithParam<TLibCase> {};
@@ -76,8 +76,8 @@ TEST(StdlibTest, RangeFailuresRaise) {
         "var z: Double; begin z := 0; DebugLog(IntToStr(Round(1.0 / z))); end.",
         "begin DebugLog(FloatToStr(Sqrt(-1))); end.",
     };
-    const char* texts[] = {"Out Of String Range", "Out Of String Range", "Floating Point Exception",
-                           "Floating Point Exception"};
+    const char* texts[] = {"Out of string range", "Out of string range", "divide by Zero",
+                           "Math error"};
     for (size_t i = 0; i < std::size(sources); ++i) {
         TRun run = RunSource(sources[i]);
         ASSERT_TRUE(run.compiled) << sources[i] << run.compileError;
