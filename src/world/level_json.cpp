@@ -1,5 +1,6 @@
 #include "world/level_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -127,9 +128,12 @@ class TLevelWriter {
         j["BgX"] = loc.BgX;
         j["BgY"] = loc.BgY;
         j["nbAdjacentLevel"] = loc.nbAdjacentLevel;
-        // All 100 entries are stored; trailing zeros are left out.
+        // All 100 entries are stored; trailing zeros beyond the count are left out (screen set
+        // 0 is a neighbour like any other, so the counted entries always show).
         std::size_t used = loc.adjacentLevelId.size();
         while (used > 0 && loc.adjacentLevelId[used - 1] == 0) --used;
+        used = std::max(used, static_cast<std::size_t>(std::clamp<int32_t>(
+                                  loc.nbAdjacentLevel, 0, LEVEL_MAX_ADJACENT_LEVELS)));
         j["adjacentLevelId"] =
             std::vector<int32_t>(loc.adjacentLevelId.begin(), loc.adjacentLevelId.begin() + used);
         Json hints = Json::array();

@@ -22,6 +22,36 @@ TEST(LevelJson, DumpBuildsBackToTheSameFile) {
     EXPECT_EQ(dumped["item"][1]["icon"], Json({{"key", ""}, {"id", 42}}));
 }
 
+// The dump shows every counted neighbour, screen set 0 included, and builds back to the bytes.
+TEST(LevelJson, AdjacentScreenSetsShowAsCounted) {
+    const struct {
+        int count;
+        std::vector<int32_t> stored;
+        std::vector<int32_t> shown;
+    } cases[] = {
+        {1, {0}, {0}}, {2, {0, 0}, {0, 0}},       {2, {4, 0}, {4, 0}}, {3, {0, 5, 0}, {0, 5, 0}},
+        {0, {}, {}},   {1, {7, 0, 9}, {7, 0, 9}},  // stale entries beyond the count still
+                                                   // round-trip
+    };
+    for (const auto& c : cases) {
+        auto lvl = MakeSampleLevel();
+        ResolveLevelNames(*lvl);
+        lvl->item[0].glowFactor = 0;
+        TLevelLocation& hall = lvl->location[0];
+        hall.adjacentLevelId.fill(0);
+        std::copy(c.stored.begin(), c.stored.end(), hall.adjacentLevelId.begin());
+        hall.nbAdjacentLevel = c.count;
+        const Json dumped = LevelToJson(*lvl);
+        EXPECT_EQ(dumped["location"][0]["adjacentLevelId"], Json(c.shown)) << c.count;
+        EXPECT_EQ(dumped["location"][0]["nbAdjacentLevel"], c.count);
+        auto rebuilt = std::make_unique<TLevelCoreStuff>();
+        LevelFromJson(dumped, {}, *rebuilt);
+        EXPECT_EQ(EncodeLevel(*rebuilt, TLevelFileFormat::Current),
+                  EncodeLevel(*lvl, TLevelFileFormat::Current))
+            << c.count;
+    }
+}
+
 TEST(LevelJson, MinimalAuthoringWithScriptFiles) {
     const Json json = Json::parse(R"({
         "visual": [{"key": "bg"}],
