@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <sstream>
+#include <string_view>
 
 #include "base/log.h"
 #include "tools/commands.h"
@@ -24,14 +26,27 @@ namespace {
     throw CLI::RuntimeError(1);
 }
 
+// A log line's message: without the warning or error mark, the time and the line break.
+std::string LogMessage(std::string_view line) {
+    for (std::string_view mark : {"** ERROR **:", "== WARNING ==:"}) {
+        if (line.starts_with(mark)) line.remove_prefix(mark.size());
+    }
+    const auto digit = [&line](size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+    if (line.size() >= 9 && digit(0) && digit(1) && line[2] == ':' && digit(3) && digit(4) &&
+        line[5] == ':' && digit(6) && digit(7) && line[8] == ':') {
+        line.remove_prefix(9);
+    }
+    return std::string(line.substr(0, line.find_last_not_of("\r\n") + 1));
+}
+
 // The reader explains a refusal in the log; the tool has no log file, so show the last line.
 std::string LastLogLine() {
     const TLogger::Excerpt excerpt = Log.GetExcerpt();
     for (auto line = excerpt.BottomLine.rbegin(); line != excerpt.BottomLine.rend(); ++line) {
-        if (!line->empty()) return line->substr(0, line->find_last_not_of("\r\n") + 1);
+        if (!line->empty()) return LogMessage(*line);
     }
     for (auto line = excerpt.TopLine.rbegin(); line != excerpt.TopLine.rend(); ++line) {
-        if (!line->empty()) return line->substr(0, line->find_last_not_of("\r\n") + 1);
+        if (!line->empty()) return LogMessage(*line);
     }
     return "unknown reason";
 }
@@ -131,6 +146,19 @@ void Resave(const fs::path& file, const fs::path& out) {
 }
 
 void Migrate(const fs::path& file, const fs::path& out) {
+    const auto bytes = ReadText(file);
+    if (!bytes) Fail("cannot read " + file.string());
+    // The game's migration skips such a file; say so in its words rather than misread it.
+    if (LooksLikeCurrentFormat(
+            std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()))) {
+        std::cout << "Already at format 38, skipped:" << file.string() << "\n";
+        std::error_code error;
+        if (!fs::equivalent(file, out, error)) {
+            WriteText(out, *bytes);
+            std::cout << "copied unchanged to " << out.string() << "\n";
+        }
+        return;
+    }
     const auto lvl = ReadLevel(file, true);
     if (!WriteScreenSetFile(out, *lvl)) Fail("cannot write " + out.string() + ": " + LastLogLine());
 }
@@ -169,7 +197,10 @@ void AddLevelCommand(CLI::App& app) {
     resave->add_option("OUT", options->out)->required();
     resave->callback([options] { Resave(options->file, options->out); });
 
-    auto* migrate = level->add_subcommand("migrate", "convert a previous-format file to format 38");
+    auto* migrate = level->add_subcommand(
+        "migrate",
+        "convert a previous-format file to format 38 (a file already at format 38 is "
+        "left as it is, or copied unchanged to OUT)");
     migrate->add_option("IN", options->file)->required();
     migrate->add_option("OUT", options->out)->required();
     migrate->callback([options] { Migrate(options->file, options->out); });

@@ -185,6 +185,17 @@ std::string pck_LoadFile(const std::string& Filename, bool vPersistantFile) {
     return LoadPackedLocked(pak, Filename, vPersistantFile);
 }
 
+bool pck_FileExists(const std::string& name) {
+    if (name.empty()) return false;
+    if (lumora::ResolveDataName(name)) return true;
+    TPakFile& pak = PAKFILE();
+    std::lock_guard lock(pak.Lock);
+    std::string entry;
+    std::string flat;
+    return name.find('.') != std::string::npos && pak.Reader.IsOpen() &&
+           EntryNames(name, entry, flat) && pak.Reader.Find(entry) != nullptr;
+}
+
 int64_t pck_getFileSize(const std::string& name) {
     if (name.empty()) return 0;
     if (auto loose = lumora::ResolveDataName(name)) {

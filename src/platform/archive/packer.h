@@ -20,6 +20,8 @@ bool pck_SetDataSource(const std::string& Filename, const std::string& Passwd);
 void pck_LoadFile(const std::string& Filename, bool vPersistantFile, std::string& path);
 std::string pck_LoadFile(const std::string& Filename, bool vPersistantFile = false);
 
+// Whether the content exists, as a loose file or in the archive (nothing is extracted).
+bool pck_FileExists(const std::string& name);
 // Size of the loose file or of the packed entry; 0 when neither exists.
 int64_t pck_getFileSize(const std::string& name);
 // Releases an extracted file (deleting it unless auto-delete is off). Loose paths are untouched.
