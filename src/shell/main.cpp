@@ -9,6 +9,7 @@
 #include "shell/app/application.h"
 #include "shell/app/command_line.h"
 #include "shell/app/single_instance.h"
+#include "shell/engine/particle_wiring.h"
 #include "shell/engine/toolkit_wiring.h"
 #include "shell/engine/world_wiring.h"
 #include "shell/game/game_screen.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     InstallToolkitWiring();
     InstallWorldWiring();
     InstallGameScreen();
+    InstallParticleWiring();
     exitCode = RunLumora(commandLine);
     SDL_Quit();
     Log.LogStatus("Terminating Application", "Finalization");

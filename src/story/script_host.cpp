@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/log.h"
+#include "story/emitter_functions.h"
 #include "story/host_declarations.h"
 #include "story/item_events.h"
 #include "story/host_functions.h"
@@ -125,6 +126,7 @@ lumora::script::TScriptEngine& ScriptEngine() {
     static const std::unique_ptr<lumora::script::TScriptEngine> engine = [] {
         auto made = MakeEngine();
         RegisterItemFunctions(*made);
+        RegisterEmitterFunctions(*made);
         return made;
     }();
     return *engine;
