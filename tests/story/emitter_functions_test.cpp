@@ -60,9 +60,7 @@ TEST_F(EmitterFunctions, ScriptFillsASlotAndTheWorldPlacesAndStepsTheEmitter) {
     EXPECT_TRUE(item.m_EmitterInheritItemAlpha[3]);
     EXPECT_EQ(item.variable[0].floatValue, 1.0f);
 
-    level.item[0].X = 0.5f;
-    level.item[0].Y = 0.25f;
-    UpdateItemEmitters(item, 0.0f, 0.25f, 300);
+    UpdateItemEmitter(item, 3, 512, 384, 300);
     const auto glow = engine.GetEmitter("glow");
     ASSERT_NE(glow, nullptr);
     EXPECT_TRUE(glow->m_Position.Equals(512, 384, 0));
@@ -70,7 +68,7 @@ TEST_F(EmitterFunctions, ScriptFillsASlotAndTheWorldPlacesAndStepsTheEmitter) {
 
     level.item[0].SizeX = 2;
     level.item[0].Alpha = 0.5f;
-    RenderItemEmitters(item, 0.1f, 0, true);  // no device: only the settings are passed on
+    RenderItemEmitter(item, 3, 0.1f, 0);  // no device: only the settings are passed on
     EXPECT_FLOAT_EQ(glow->m_EmitterPositionTransitionOffset.m_X, 102.4f);
     EXPECT_FLOAT_EQ(glow->m_ItemScale.m_X, 2);
     EXPECT_FLOAT_EQ(glow->m_ItemAlpha, 0.5f);
@@ -81,7 +79,8 @@ TEST_F(EmitterFunctions, DeleteEmptiesTheSlotAndForgetsTheName) {
     ExecuteOnPhoto(levelDisplay.item[0].script, "", "");
     EXPECT_EQ(level.item[0].m_NumEmitters, 0);
     EXPECT_FALSE(engine.HasEmitter("glow"));
-    UpdateItemEmitters(level.item[0], 0, 0, 100);  // nothing left to drive
+    UpdateItemEmitter(level.item[0], 3, 0, 0, 100);  // nothing left to drive
+    UpdateItemEmitter(level.item[0], 12, 0, 0, 100);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "shell/engine/game_engine.h"
 #include "shell/screens/screens.h"
 #include "toolkit/particles/particle_engine.h"
+#include "world/item_emitters.h"
 
 namespace {
 
@@ -56,5 +57,6 @@ void InstallParticleWiring() {
     installed = true;
     TEngineHooks& hooks = EngineHooks();
     Chain(hooks.CreateInterface, CreateParticleEngine);
+    InstallItemEmitterHooks();
     Chain(hooks.Dispose["Disposing Particle Engine"], DisposeParticleEngine);
 }
