@@ -34,6 +34,7 @@ std::string GameStartProfile;
 float MusicVolume, SampleVolume, StreamVolume;
 bool _currentShowBands;
 bool useHardwareAcceleratedCursor;
+bool LimitFrameRate = true;
 
 namespace {
 
@@ -191,6 +192,7 @@ void ResetSettings() {
     _currentShowBands = true;
     useHardwareAcceleratedCursor = false;
     g_ReadSettings = TIniFile();
+    LimitFrameRate = true;
 }
 
 std::string UserDataFolder() {
@@ -257,6 +259,7 @@ void ReadGameOptions(const TIniFile& ini) {
     StreamVolume = ReadPercent(ini, "StreamVolume", 100);
     _currentShowBands = ReadFlag(ini, "AspectRatio", true);
     useHardwareAcceleratedCursor = ReadFlag(ini, "HardwareCursor", false);
+    LimitFrameRate = ReadFlag(ini, "LimitFrameRate", true);
 }
 
 void LoadGameOptions() {
@@ -285,6 +288,7 @@ void WriteGameOptions(TIniFile& ini) {
     ini.WriteInteger(SETUP, "StreamVolume", Percent(StreamVolume));
     ini.WriteBool(SETUP, "AspectRatio", _currentShowBands);
     ini.WriteBool(SETUP, "HardwareCursor", useHardwareAcceleratedCursor);
+    ini.WriteBool(SETUP, "LimitFrameRate", LimitFrameRate);
 }
 
 void SaveGameOptions() {

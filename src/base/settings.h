@@ -30,6 +30,9 @@ extern std::string GameStartProfile;
 extern float MusicVolume, SampleVolume, StreamVolume;
 extern bool _currentShowBands;
 extern bool useHardwareAcceleratedCursor;
+// Frames wait for the display's refresh ("LimitFrameRate", on by default); off, the loop runs
+// as fast as it can, which only benchmarks and measurements want.
+extern bool LimitFrameRate;
 
 // What the settings read from and write to the running program. Unset hooks are skipped.
 struct TSettingsHooks {

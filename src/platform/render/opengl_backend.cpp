@@ -119,6 +119,8 @@ bool TOpenGLBackend::Create(const TDisplayMode& mode, std::string& error) {
         return false;
     }
     LoadFramebufferCalls();
+    m_VerticalSync = mode.VerticalSync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!mode.VerticalSync) SDL_GL_SetSwapInterval(0);
     m_ScreenWidth = m_SurfaceWidth = mode.Width;
     m_ScreenHeight = m_SurfaceHeight = mode.Height;
     m_Clip = TPixelRect{0, 0, mode.Width - 1, mode.Height - 1};

@@ -22,6 +22,7 @@ class TOpenGLBackend : public TRenderBackend {
 
     void BeginFrame() override;
     void Present() override;
+    bool PresentWaitsForDisplay() const override { return m_VerticalSync; }
     void Clear(float r, float g, float b) override;
     void SetClipRect(const TPixelRect& rect) override;
 
@@ -61,6 +62,7 @@ class TOpenGLBackend : public TRenderBackend {
 
     SDL_Window* m_Window = nullptr;
     void* m_Context = nullptr;
+    bool m_VerticalSync = false;
     int m_ScreenWidth = 0;
     int m_ScreenHeight = 0;
     // The surface drawn into: the screen or a target sprite.

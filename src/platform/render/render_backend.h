@@ -49,6 +49,7 @@ struct TDisplayMode {
     int YPos = -1;
     bool Fullscreen = false;
     std::string Title;
+    bool VerticalSync = false;  // ask presents to wait for the display's refresh, where offered
 };
 
 // Pixel bounds of the rendering rectangle, inclusive.
@@ -68,6 +69,8 @@ class TRenderBackend {
 
     virtual void BeginFrame() = 0;
     virtual void Present() = 0;
+    // True when Present waits for the display's refresh, so the frame loop need not sleep.
+    virtual bool PresentWaitsForDisplay() const { return false; }
     virtual void Clear(float r, float g, float b) = 0;
     // The rendering rectangle changed (pixel bounds and the bands are in GetRenderState()).
     virtual void SetClipRect(const TPixelRect& rect) = 0;

@@ -38,6 +38,7 @@ struct TRendererModule {
     float savedBandDX = 0, savedBandSX = 1;
     bool rendering = false;
     bool videoStarted = false;
+    bool verticalSync = false;
     uint64_t presentedFrames = 0;
     std::multimap<uint64_t, std::string> screenshots;
     // Hardware retry of the engine update.
@@ -162,6 +163,14 @@ void LogBadDevice(TRendererType mode, const std::string& error) {
 
 enum class TBringUp { Ok, FellBack, Failed };
 
+// The refresh rate of the display showing `window`, 0 when unknown.
+int DisplayRefreshRate(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 // Creates the back end for `mode`; a hardware back end that cannot be made gives way to the
 // software one at once, so a machine without graphics keeps running.
 TBringUp CreateBackend(TRendererType mode, const TDisplayMode& display) {
@@ -231,6 +240,7 @@ TBringUp BringUp(int ScreenWidth, int ScreenHeight, int xPos, int yPos, bool Ful
     display.YPos = yPos;
     display.Fullscreen = Fullscreen;
     display.Title = std::string(WindowTitle);
+    display.VerticalSync = r.verticalSync;
     const TBringUp result = CreateBackend(RenderingMode, display);
     if (result == TBringUp::Failed) return result;
 
@@ -243,6 +253,8 @@ TBringUp BringUp(int ScreenWidth, int ScreenHeight, int xPos, int yPos, bool Ful
     s.CurrentFullscreen = Fullscreen;
     s.CurrentWindowTitle = std::string(WindowTitle);
     s.IsRenderingTarget = s.IsRenderingTargetAlpha = false;
+    s.RefreshRate = DisplayRefreshRate(r.backend->Window());
+    s.PresentSynced = r.backend->PresentWaitsForDisplay();
     Log.LogStatus("VRAM found:" + ToString(256) + " Mb", "InitializeRenderer");
     Log.LogStatus(s.LowColorMode ? "Switching to 16 bit colour texture storage"
                                  : "Keeping 32 bit colour texture storage",
@@ -594,6 +606,10 @@ void SetGamma(float vGamma) {
     if (SDL_SetWindowGammaRamp(window, ramp, ramp, ramp) != 0) {
         Log.LogError("Gamma not supported", "SetGamma");
     }
+}
+
+void SetVerticalSync(bool value) {
+    M().verticalSync = value;
 }
 
 void SetStretchMode(bool value) {

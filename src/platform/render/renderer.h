@@ -45,6 +45,8 @@ struct TRenderState {
     int RestoreCount = 0;
     uint64_t RestoreChrono = 0;
     int64_t VRAMBytes = 0;  // texture bytes the device holds
+    int RefreshRate = 0;        // of the display showing the window, 0 when unknown
+    bool PresentSynced = false; // presents wait for the display's refresh
 };
 
 const TRenderState& GetRenderState();
@@ -76,6 +78,8 @@ bool GetWindowPosition(int& x, int& y);
 float GetGamma();
 void SetGamma(float vGamma);
 void SetStretchMode(bool value);
+// Asks the next device to present in step with the display where the back end can.
+void SetVerticalSync(bool value);
 // The letterbox of a full-screen mode: the picture keeps the requested aspect inside the desktop.
 struct TBands {
     float DX = 0;

@@ -17,6 +17,10 @@ TSoftwareBackend::~TSoftwareBackend() {
 
 bool TSoftwareBackend::Create(const TDisplayMode& mode, std::string& error) {
     if (m_WithWindow) {
+        // Our frame is already finished in memory: copy it to the window as it is. Left to
+        // itself SDL would push every window frame through an OpenGL texture, which on a
+        // machine without graphics hardware costs more than drawing the frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         Uint32 flags = SDL_WINDOW_SHOWN;
         if (mode.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const int x = mode.XPos >= 0 ? mode.XPos : static_cast<int>(SDL_WINDOWPOS_CENTERED);

@@ -20,6 +20,7 @@
 #include "platform/render/sprite.h"
 #include "shell/app/command_line.h"
 #include "shell/app/crash_dialog.h"
+#include "shell/app/frame_pacer.h"
 #include "base/clock.h"
 #include "base/labels.h"
 #include "base/log.h"
@@ -65,6 +66,10 @@ struct TRunState {
     int64_t FrameNumber = 0;
     TInputScript Script;
     bool HasScript = false;
+    // Frames wait for the display unless time is simulated or there is no display to wait for.
+    bool Paced = false;
+    TFramePacer Pacer;
+    int PacedScreen = -1;  // pacing figures cover the current screen only
 };
 
 template <typename Hook, typename... Args>
@@ -201,12 +206,35 @@ void UpdateCursorVisibility() {
     }
 }
 
+// A display that presents in step with its refresh paces the loop itself; the margin keeps our
+// wait from landing just after a refresh and costing a whole extra period.
+int64_t PacingPeriod() {
+    constexpr int64_t syncedMargin = 2000;
+    const TRenderState& render = GetRenderState();
+    const int64_t period = RefreshPeriodMicroseconds(render.RefreshRate);
+    return render.PresentSynced ? period - syncedMargin : period;
+}
+
+void WaitForNextFrame(TRunState& run) {
+    if (!run.Paced) {
+        DelayTicks(1);
+        return;
+    }
+    const int64_t period = PacingPeriod();
+    if (period != run.Pacer.Period()) run.Pacer.SetPeriod(period);
+    if (currentScreen != run.PacedScreen) {
+        run.PacedScreen = currentScreen;
+        run.Pacer.ResetStats();
+    }
+    run.Pacer.Wait();
+}
+
 void RunFrame(TRunState& run) {
     if (run.HasScript) run.Script.QueueFrame(static_cast<int>(run.FrameNumber));
     PollEvents();
     // The system cursor takes the current shape here (it does nothing while it is hidden).
     RenderMouse();
-    DelayTicks(1);
+    WaitForNextFrame(run);
     UpdateChrono(isWindowActive() ? 1.0f : 0.0f);
     CalcFrameDuration();
     Call(ShellHooks().PumpMusic);
@@ -247,6 +275,7 @@ void RunLoop(TRunState& run) {
         ++run.FrameNumber;
     }
     run.LoopEndedNormally = true;
+    if (run.Paced) Log.LogStatus("Frame pacing: " + run.Pacer.Describe(), FINAL);
 }
 
 void StartupJob() {
@@ -263,6 +292,7 @@ void StartDisplayAndLoop(TRunState& run, const TCommandLine& commandLine) {
     Log.LogStatus(RendererLogLine(GameDriver, GameFullScreen), INIT);
     SetPictureAreaListener(SetPictureArea);
     SetWorkSpriteCallbacks(DisposeWorkSprites, CreateWorkSprites);
+    SetVerticalSync(run.Paced);
     videoInitialized = InitializeRenderer(SW, SH, m_WindowXPosRestore, m_WindowYPosRestore, -1,
                                           GameFullScreen, GAME_NAME, RenderingModeOf(GameDriver));
     if (!videoInitialized) throw std::runtime_error("Impossible to initialize video mode");
@@ -361,6 +391,7 @@ void ReadConfiguration(TRunState& run, const TCommandLine& commandLine) {
     pck_SetDataSource("data.pak", ContentKey);
     LoadGameOptions();
     ApplyCommandLineWords(commandLine);
+    run.Paced = LimitFrameRate && commandLine.FixedStep == 0 && !commandLine.Headless;
     pck_SetDataSource("data.pak", ContentKey);
 
     std::error_code ignored;
