@@ -288,7 +288,6 @@ void WriteGameOptions(TIniFile& ini) {
     ini.WriteInteger(SETUP, "StreamVolume", Percent(StreamVolume));
     ini.WriteBool(SETUP, "AspectRatio", _currentShowBands);
     ini.WriteBool(SETUP, "HardwareCursor", useHardwareAcceleratedCursor);
-    ini.WriteBool(SETUP, "LimitFrameRate", LimitFrameRate);
 }
 
 void SaveGameOptions() {

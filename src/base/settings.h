@@ -30,7 +30,8 @@ extern std::string GameStartProfile;
 extern float MusicVolume, SampleVolume, StreamVolume;
 extern bool _currentShowBands;
 extern bool useHardwareAcceleratedCursor;
-// Frames wait for the display's refresh ("LimitFrameRate", on by default); off, the loop runs
+// Frames wait for the display's refresh ("LimitFrameRate", on by default; only read, kept in the
+// file as the player wrote it); off, the loop runs
 // as fast as it can, which only benchmarks and measurements want.
 extern bool LimitFrameRate;
 
