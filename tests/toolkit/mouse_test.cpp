@@ -130,6 +130,59 @@ TEST_F(MouseDispatchTest, NodeDisposingItselfFromItsOwnCallback) {
     EXPECT_EQ(log.Take(), (Events{"other:Over", "other:LeftWithoutPress"}));
 }
 
+// A node that counts its updates and, once, disposes the sibling below it from its update.
+class TSiblingRemover : public TBaseSceneNode {
+  public:
+    int updates = 0;
+    bool removeInUpdate = false;
+    void Update(TMatrixStack& vMatrixStack, float vElapsed) override {
+        ++updates;
+        if (removeInUpdate && GetLayer() > 0) {
+            removeInUpdate = false;
+            GetParent()->m_Children.front()->Dispose();
+        }
+        TBaseSceneNode::Update(vMatrixStack, vElapsed);
+    }
+};
+
+// Removing a lower sibling from a callback never makes a walk visit a node twice: the walks
+// go over the children as they were when the walk began.
+TEST_F(MouseDispatchTest, RemovingALowerSiblingDuringAWalkVisitsEachNodeOnce) {
+    struct Case {
+        const char* walk;
+        bool fromPress;
+    };
+    for (const Case c : {Case{"mouse dispatch", true}, Case{"tree update", false}}) {
+        UI_ROOT_SCENE_NODE->ClearChildren();
+        Button("low", 0, 100);
+        auto top = std::make_unique<TSiblingRemover>();
+        top->m_IsExecutingMouseEvents = true;
+        top->AddBoundingVolume(
+            std::make_unique<TBoundingBox>(TVec3(0, 0, 0), TVec3(100, 100, 0), "top"));
+        log.Watch(top.get(), "top");
+        auto* piece = UI_ROOT_SCENE_NODE->AddChild(std::move(top));
+        Frame(500, 500);
+        Frame(500, 500);
+        log.Take();
+        piece->updates = 0;
+        auto owner = std::make_shared<int>(0);
+        if (c.fromPress) {
+            piece->SetOnMouseLeftButtonPressCallBackFunction(
+                TMouseEventCallBack(owner, [&](TBaseSceneNode* node) {
+                    log.events.push_back("top:LeftPress");
+                    node->GetParent()->m_Children.front()->Dispose();
+                }));
+            Frame(50, 50, true);
+            EXPECT_EQ(log.Take(), (Events{"top:Over", "top:LeftPress", "top:LeftDown"})) << c.walk;
+        } else {
+            piece->removeInUpdate = true;
+            Frame(500, 500);
+        }
+        EXPECT_EQ(UI_ROOT_SCENE_NODE->m_Children.size(), 1u) << c.walk;
+        EXPECT_EQ(piece->updates, 1) << c.walk;
+    }
+}
+
 TEST_F(MouseDispatchTest, DraggingMovesThroughTheParentSpace) {
     auto* parent = UI_ROOT_SCENE_NODE->AddChild(std::make_unique<TBaseSceneNode>());
     parent->m_Transform.m_Scale = TVec3(2, 2, 1);

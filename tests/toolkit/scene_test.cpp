@@ -20,23 +20,46 @@ std::unique_ptr<TSceneNode> AnimatedNode(int frames) {
         "Default", std::make_unique<TFrameSprite>(std::move(sprites)), 33, false);
 }
 
-TEST(SceneTreeTest, ChangeParentLeavesTheOldList) {
-    TBaseSceneNode a, b;
-    auto* child = a.AddChild(std::make_unique<TBaseSceneNode>());
-    EXPECT_EQ(child->GetParent(), &a);
-    EXPECT_EQ(child->ChangeParent(&b), nullptr);
-    EXPECT_TRUE(a.m_Children.empty());
-    ASSERT_EQ(b.m_Children.size(), 1u);
-    EXPECT_EQ(child->GetParent(), &b);
-    auto detached = child->ChangeParent(nullptr);
-    EXPECT_EQ(detached.get(), child);
-    EXPECT_EQ(child->GetParent(), nullptr);
-    EXPECT_TRUE(b.m_Children.empty());
-    // A node cannot become its own descendant.
-    auto* inner = detached->AddChild(std::make_unique<TBaseSceneNode>());
-    b.AddChild(std::move(detached));
-    EXPECT_EQ(child->ChangeParent(inner), nullptr);
-    EXPECT_EQ(child->GetParent(), &b);
+// Moving a node between parents: each case starts from a node `child` under `a`, an empty `b`,
+// and a node `inner` under `child`.
+TEST(SceneTreeTest, ChangeParentTable) {
+    struct Case {
+        const char* name;
+        bool detachFirst;  // child leaves `a` first and is handed over by its owner
+        int target;        // 0: b, 1: inner (below the child itself), 2: a null pointer
+        bool joins;
+    };
+    const Case cases[] = {
+        {"from one parent to another", false, 0, true},
+        {"parentless, handed over", true, 0, true},
+        {"below itself", false, 1, false},
+        {"parentless below itself", true, 1, false},
+        {"null parent", false, 2, false},
+    };
+    for (const Case& c : cases) {
+        TBaseSceneNode a, b;
+        auto* child = a.AddChild(std::make_unique<TBaseSceneNode>());
+        auto* inner = child->AddChild(std::make_unique<TBaseSceneNode>());
+        TBaseSceneNode* target = c.target == 0 ? &b : c.target == 1 ? inner : nullptr;
+        TBaseSceneNode* expectedParent = c.joins ? target : &a;
+        if (c.detachFirst) {
+            auto owned = child->LeaveParent();
+            ASSERT_EQ(owned.get(), child) << c.name;
+            EXPECT_EQ(child->GetParent(), nullptr) << c.name;
+            EXPECT_TRUE(a.m_Children.empty()) << c.name;
+            TBaseSceneNode* joined = TBaseSceneNode::ChangeParent(std::move(owned), target);
+            EXPECT_EQ(joined, c.joins ? child : nullptr) << c.name;
+            if (!c.joins) continue;  // refused: the handed-over node was freed
+        } else {
+            EXPECT_EQ(child->ChangeParent(target), c.joins) << c.name;
+        }
+        EXPECT_EQ(child->GetParent(), expectedParent) << c.name;
+        ASSERT_EQ(expectedParent->m_Children.size(), 1u) << c.name;
+        EXPECT_EQ(expectedParent->m_Children.back().get(), child) << c.name;
+        if (expectedParent != &a) {
+            EXPECT_TRUE(a.m_Children.empty()) << c.name;
+        }
+    }
 }
 
 TEST(SceneTreeTest, LayersTable) {

@@ -1,10 +1,52 @@
 #include "toolkit/scene/base_scene_node.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "toolkit/collision/mouse_handler.h"
 #include "toolkit/core/deferred_release.h"
 #include "toolkit/scene/scene_roots.h"
+
+namespace {
+
+// The children as they were when a walk over them began. A callback of the walk may add,
+// remove or free siblings; the walk still visits each child that is there at most once, and
+// skips one that has left (freed, disposed or moved to another parent).
+class TStableChildren {
+  public:
+    explicit TStableChildren(const TBaseSceneNode& vParent) : m_Parent(vParent) {
+        // One reused list per depth of nested walks: a warm frame allocates nothing.
+        thread_local std::deque<std::vector<TWeakRef<TBaseSceneNode>>> pool;
+        if (pool.size() <= Depth()) pool.emplace_back();
+        m_List = &pool[Depth()++];
+        m_List->clear();
+        for (const auto& child : vParent.m_Children) m_List->emplace_back(child.get());
+    }
+    ~TStableChildren() {
+        m_List->clear();
+        --Depth();
+    }
+    TStableChildren(const TStableChildren&) = delete;
+    TStableChildren& operator=(const TStableChildren&) = delete;
+
+    size_t Size() const { return m_List->size(); }
+    // The i-th child of the view, or null when it is no longer a child of the parent.
+    TBaseSceneNode* At(size_t i) const {
+        TBaseSceneNode* child = (*m_List)[i].Get();
+        if (!child || child->GetParent() != &m_Parent || child->IsDisposed()) return nullptr;
+        return child;
+    }
+
+  private:
+    static size_t& Depth() {
+        thread_local size_t depth = 0;
+        return depth;
+    }
+    const TBaseSceneNode& m_Parent;
+    std::vector<TWeakRef<TBaseSceneNode>>* m_List;
+};
+
+}  // namespace
 
 TBaseSceneNode::TBaseSceneNode(bool vSmoothed) : m_Smoothed(vSmoothed) {}
 
@@ -69,14 +111,21 @@ std::unique_ptr<TBaseSceneNode> TBaseSceneNode::RemoveChild(TBaseSceneNode* vChi
     return removed;
 }
 
-std::unique_ptr<TBaseSceneNode> TBaseSceneNode::ChangeParent(TBaseSceneNode* vParent) {
+bool TBaseSceneNode::IsAncestorOf(const TBaseSceneNode* vNode) const {
+    for (const TBaseSceneNode* up = vNode; up; up = up->m_Parent)
+        if (up == this) return true;
+    return false;
+}
+
+bool TBaseSceneNode::ChangeParent(TBaseSceneNode* vParent) {
+    // A node cannot move below itself; a parentless one is handed over by its owner instead.
+    if (!m_Parent || !vParent || IsAncestorOf(vParent)) return false;
+    return vParent->AdoptChild(m_Parent->RemoveChild(this));
+}
+
+std::unique_ptr<TBaseSceneNode> TBaseSceneNode::LeaveParent() {
     if (!m_Parent) return nullptr;
-    for (const TBaseSceneNode* up = vParent; up; up = up->m_Parent)
-        if (up == this) return nullptr;  // a node cannot move below itself
-    auto self = m_Parent->RemoveChild(this);
-    if (!vParent) return self;
-    vParent->AdoptChild(std::move(self));
-    return nullptr;
+    return m_Parent->RemoveChild(this);
 }
 
 void TBaseSceneNode::ClearChildren(bool vCascade) {
@@ -296,9 +345,9 @@ void TBaseSceneNode::Update(TMatrixStack& vMatrixStack, float vElaspedTime) {
         for (auto& group : m_ParticleEmitterGroups)
             group->Update(position, m_Transform.m_Scale, vElaspedTime, m_Transform.m_Rotation);
     }
-    for (size_t i = m_Children.size(); i-- > 0;) {
-        if (i >= m_Children.size()) continue;  // siblings were removed during the walk
-        m_Children[i]->Update(vMatrixStack, vElaspedTime);
+    const TStableChildren children(*this);
+    for (size_t i = children.Size(); i-- > 0;) {
+        if (TBaseSceneNode* child = children.At(i)) child->Update(vMatrixStack, vElaspedTime);
     }
     UpdateBoundingVolumes(m_WorldMatrix, m_WorldInvertMatrix);
     vMatrixStack.pop_back();
@@ -371,9 +420,9 @@ void TBaseSceneNode::Fire(TMouseEvent vEvent) {
 void TBaseSceneNode::UpdateMouseEvents(TMouseHandler& vMouseHandler) {
     if (!m_FirstUpdateCompleted || !m_Transform.m_Active) return;
     TWalkGuard walk;
-    for (size_t i = m_Children.size(); i-- > 0;) {
-        if (i >= m_Children.size()) continue;
-        m_Children[i]->UpdateMouseEvents(vMouseHandler);
+    const TStableChildren children(*this);
+    for (size_t i = children.Size(); i-- > 0;) {
+        if (TBaseSceneNode* child = children.At(i)) child->UpdateMouseEvents(vMouseHandler);
         if (m_Disposed) return;
     }
     ExecuteMouseEvents(vMouseHandler);

@@ -63,12 +63,26 @@ class TBaseSceneNode {
         T* raw = vChild.get();
         return AdoptChild(std::unique_ptr<TBaseSceneNode>(std::move(vChild))) ? raw : nullptr;
     }
-    // Takes a child out and hands it back, parent cleared; null when it is not a child.
-    std::unique_ptr<TBaseSceneNode> RemoveChild(TBaseSceneNode* vChild);
-    // Moves this node from its parent to the top of vParent. With a null vParent the node
-    // leaves its parent and is handed back. A node without a parent cannot be moved into
-    // another (nobody would hand over its ownership): it is left alone.
-    std::unique_ptr<TBaseSceneNode> ChangeParent(TBaseSceneNode* vParent);
+    // Takes a child out and hands it back, parent cleared; null when it is not a child. Keep
+    // the result: dropping it frees the node at once, even inside a walk (use Dispose for that).
+    [[nodiscard]] std::unique_ptr<TBaseSceneNode> RemoveChild(TBaseSceneNode* vChild);
+    // Moves this node from its parent to the top of vParent; false (nothing changes) when
+    // vParent is null, this node or below it, or when this node has no parent (its owner hands
+    // it over with the static form below).
+    bool ChangeParent(TBaseSceneNode* vParent);
+    // Leaving every parent is LeaveParent, whose result is the node itself.
+    bool ChangeParent(std::nullptr_t) = delete;
+    // A parentless node joins vParent at the top, handed over by its owner; the node, or null
+    // (and the node freed) when vParent is null or below the node.
+    template <class T>
+    static T* ChangeParent(std::unique_ptr<T> vNode, TBaseSceneNode* vParent) {
+        if (!vNode || !vParent || vNode->IsAncestorOf(vParent)) return nullptr;
+        return vParent->AddChild(std::move(vNode));
+    }
+    // Leaves the parent and hands the node back, parentless; null when it has no parent.
+    [[nodiscard]] std::unique_ptr<TBaseSceneNode> LeaveParent();
+    // True when this node is vNode or one of its ancestors.
+    bool IsAncestorOf(const TBaseSceneNode* vNode) const;
     // Frees every child; with vCascade each child's children are cleared first, deepest first.
     void ClearChildren(bool vCascade = true);
     // Leaves the parent and is freed now, or after the walk in progress.
