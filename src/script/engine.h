@@ -127,8 +127,9 @@ struct TScriptRuntimeError {
 // Bounds on the work of one run (RunMain / RunProcedure). Reaching one raises a run-time error
 // that ends the run like any other exception. 0 means "no bound".
 struct TScriptLimits {
-    uint64_t maxSteps = 200'000'000;  // loop iterations and calls counted together
-    int maxCallDepth = 2000;          // nested script procedure calls
+    uint64_t maxSteps = 200'000'000;    // loop iterations and calls counted together
+    int maxCallDepth = 2000;            // nested script procedure calls
+    int64_t maxMemoryBytes = 64 << 20;  // storage of the strings and arrays alive at once
 };
 
 // Exception codes scripts can see (the TIFException enumeration).

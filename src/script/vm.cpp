@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "script/stdlib.h"
 
@@ -178,7 +179,29 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
         m_Error.pos = 0;
         ok = false;
     } else {
-        ok = Execute(func, base);
+        // Bounds the storage of this run; a nested run keeps the bound it was given.
+        struct TStorageBound {
+            int64_t saved = t_Storage.limit;
+            explicit TStorageBound(int64_t max) {
+                if (max > 0) t_Storage.limit = std::min(saved, t_Storage.bytes + max);
+            }
+            ~TStorageBound() { t_Storage.limit = saved; }
+        } bound(limits.maxMemoryBytes);
+        try {
+            ok = Execute(func, base);
+        } catch (const std::bad_alloc&) {
+            // The system ran out first: the run ends as if its own bound had been reached.
+            m_Error = TScriptRuntimeError{};
+            m_Error.raised = true;
+            m_Error.code = erOutOfMemory;
+            m_Error.param = "Script memory limit exceeded";
+            m_Error.text = ExceptionToText(erOutOfMemory, m_Error.param);
+            m_Error.procNo = func;
+            m_Error.procName = f.name;
+            m_Frames.clear();
+            m_Handlers.clear();
+            ok = false;
+        }
     }
     if (ok && result && func != 0 && f.hasResult) {
         const TValue& r = m_Stack[static_cast<size_t>(base)];
@@ -261,6 +284,7 @@ bool TVm::Execute(int func, int base) {
                 break;
             case OP_DEF:
                 DefaultValue(R[in.a], in.b);
+                if (t_Storage.Exceeded()) goto memory;
                 break;
             case OP_GETG:
                 Assign(R[in.a], stack[in.b]);
@@ -555,6 +579,7 @@ bool TVm::Execute(int func, int base) {
                 if (&d == &R[in.b] && d.tag == T_STR && d.o && d.o->refs == 1 && &d != &R[in.c]) {
                     // s := s + x appends in place
                     static_cast<TStrObj*>(d.o)->s += right;
+                    RechargeStr(d);
                 } else {
                     std::string s;
                     const std::string& left = StrOf(R[in.b]);
@@ -563,6 +588,7 @@ bool TVm::Execute(int func, int base) {
                     s += right;
                     SetStr(d, std::move(s));
                 }
+                if (t_Storage.Exceeded()) goto memory;
                 break;
             }
             case OP_CH2S:
@@ -676,6 +702,7 @@ bool TVm::Execute(int func, int base) {
                 tmp.o = a;
                 Assign(R[in.a], tmp);
                 Release(tmp);
+                if (t_Storage.Exceeded()) goto memory;
                 break;
             }
             case OP_TOVAR:
@@ -785,6 +812,7 @@ bool TVm::Execute(int func, int base) {
                 size_t top = static_cast<size_t>(R - stack) + static_cast<size_t>(callee.frameSize);
                 if (top > m_HighWater) m_HighWater = top;
                 enter(callee, R);
+                if (t_Storage.Exceeded()) goto memory;
                 break;
             }
             case OP_CALLB: {
@@ -794,6 +822,7 @@ bool TVm::Execute(int func, int base) {
                     goto raise;
                 }
                 Builtins()[static_cast<size_t>(in.b)].fn(*this, R + in.a, in.c);
+                if (t_Storage.Exceeded()) goto memory;
                 if (m_Pending) {
                     m_Pending = false;
                     errCode = m_PendingCode;
@@ -828,6 +857,7 @@ bool TVm::Execute(int func, int base) {
                         impl.text = e.what();
                     }
                 }
+                if (t_Storage.Exceeded()) goto memory;
                 if (impl.raised) {
                     errCode = erCustomError;
                     errParam = std::move(impl.text);
@@ -890,6 +920,12 @@ bool TVm::Execute(int func, int base) {
         errCode = erException;
         errParam = "Script work limit exceeded";
         m_Handlers.clear();  // a runaway script may not catch its own limit
+        goto raise;
+
+    memory:
+        errCode = erOutOfMemory;
+        errParam = "Script memory limit exceeded";
+        m_Handlers.clear();
         goto raise;
 
     raise : {
