@@ -52,6 +52,28 @@ std::string BoundsText(const TArrObj* a, int64_t idx) {
            std::to_string(idx) + "). Length is " + std::to_string(length) + ".";
 }
 
+// Moves a value between slots: `to` takes it over and `from` is left empty.
+inline void MoveValue(TValue& to, TValue& from) {
+    if (&to == &from) return;
+    Release(to);
+    to = from;
+    from.i = 0;
+    from.aux = 0;
+    from.tag = T_NONE;
+}
+
+// Gives the globals a frame keeps back to their places (those still held by the frame).
+void GiveBack(const TFunc& f, TValue* frame, TValue* stack) {
+    for (auto [slot, global] : f.taken)
+        if (frame[slot].tag != T_NONE) MoveValue(stack[global], frame[slot]);
+}
+
+// Takes the globals of a frame again after a call that an exception cut short.
+void TakeAgain(const TFunc& f, TValue* frame, TValue* stack) {
+    for (auto [slot, global] : f.taken)
+        if (frame[slot].tag == T_NONE) MoveValue(frame[slot], stack[global]);
+}
+
 inline int32_t Wrap32(int64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
@@ -780,6 +802,12 @@ bool TVm::Execute(int func, int base) {
                 LUMORA_FOR_STEP(OP_FORDN, >, R[in.b].i, -1)
                 LUMORA_FOR_STEP(OP_FORDNK, >, in.b, -1)
 #undef LUMORA_FOR_STEP
+            case OP_GTAKE:
+                MoveValue(R[in.a], stack[in.b]);
+                break;
+            case OP_GGIVE:
+                MoveValue(stack[in.a], R[in.b]);
+                break;
             case OP_CALL:
             case OP_CALLP: {
                 int target = in.b;
@@ -945,12 +973,18 @@ bool TVm::Execute(int func, int base) {
                                        m_Handlers.back().frames < entryFrames))
             m_Handlers.pop_back();
         if (m_Handlers.empty()) {
+            GiveBack(*F, R, stack);
+            for (size_t i = m_Frames.size(); i > entryFrames; --i) {
+                const TFrame& fr = m_Frames[i - 1];
+                GiveBack(P.funcs[static_cast<size_t>(fr.func)], stack + fr.base, stack);
+            }
             m_Error = std::move(e);
             return false;
         }
         THandler h = m_Handlers.back();
         m_Handlers.pop_back();
         while (m_Frames.size() > h.frames) {
+            GiveBack(*F, R, stack);
             for (int i = 1; i < F->frameSize; ++i) Clear(R[i]);
             TFrame fr = m_Frames.back();
             m_Frames.pop_back();
@@ -959,11 +993,13 @@ bool TVm::Execute(int func, int base) {
             R = stack + fr.base;
         }
         if (curFunc != h.func) {
+            GiveBack(*F, R, stack);
             m_Error = std::move(e);
             return false;
         }
         code = F->code.data();
         pc = code + h.pc;
+        TakeAgain(*F, R, stack);
         m_Caught.push_back(std::move(e));
         continue;
     }
