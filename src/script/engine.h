@@ -230,6 +230,11 @@ class TScriptEngine {
     // nothing is loaded.
     bool RunMain();
 
+    // With `keep`, the globals of the current program carry over from one RunMain or
+    // RunProcedure to the next (a procedure sees what the main body set) until another program
+    // is loaded. Off by default: the game starts every event afresh.
+    void KeepGlobals(bool keep);
+
     // Runs procedure `index` of the current program with the arguments in declaration order.
     // Strings go to string parameters, integers to integer parameters; a count or type that does
     // not fit raises erTypeMismatch. If the procedure is a function its result goes to *result.

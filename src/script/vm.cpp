@@ -85,7 +85,7 @@ TVm::TVm() : m_Stack(std::make_unique<TValue[]>(STACK_SLOTS)), m_StackSize(STACK
 }
 
 TVm::~TVm() {
-    Cleanup(m_StackSize);
+    Cleanup(0, m_StackSize);
 }
 
 void TVm::Raise(int code, std::string param) {
@@ -94,8 +94,8 @@ void TVm::Raise(int code, std::string param) {
     m_PendingParam = std::move(param);
 }
 
-void TVm::Cleanup(size_t used) {
-    for (size_t i = 0; i < used && i < m_StackSize; ++i) Clear(m_Stack[i]);
+void TVm::Cleanup(size_t from, size_t used) {
+    for (size_t i = from; i < used && i < m_StackSize; ++i) Clear(m_Stack[i]);
     m_HighWater = 0;
 }
 
@@ -144,8 +144,8 @@ void TVm::DefaultValue(TValue& v, int desc) {
 }
 
 bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts, int func,
-              std::span<const TScriptValue> args, TScriptValue* result,
-              const TScriptLimits& limits) {
+              std::span<const TScriptValue> args, TScriptValue* result, const TScriptLimits& limits,
+              bool keepGlobals, bool freshGlobals) {
     m_Prog = &program;
     m_Hosts = hosts;
     m_Error = TScriptRuntimeError{};
@@ -156,7 +156,8 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
     m_Steps = limits.maxSteps ? limits.maxSteps : UINT64_MAX;
     m_MaxDepth = limits.maxCallDepth > 0 ? limits.maxCallDepth : 1 << 30;
     size_t g = static_cast<size_t>(program.nglobals);
-    for (size_t i = 0; i < g; ++i) DefaultValue(m_Stack[i], program.globalDescs[i]);
+    if (!keepGlobals || freshGlobals)
+        for (size_t i = 0; i < g; ++i) DefaultValue(m_Stack[i], program.globalDescs[i]);
     m_HighWater = g;
     const TFunc& f = program.funcs[static_cast<size_t>(func)];
     int base = func == 0 ? 0 : static_cast<int>(std::max<size_t>(g, program.funcs[0].frameSize));
@@ -247,7 +248,8 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
                 break;
         }
     }
-    Cleanup(std::max(m_HighWater, static_cast<size_t>(base) + static_cast<size_t>(f.frameSize)));
+    Cleanup(keepGlobals ? g : 0,
+            std::max(m_HighWater, static_cast<size_t>(base) + static_cast<size_t>(f.frameSize)));
     m_Caught.clear();
     return ok;
 }

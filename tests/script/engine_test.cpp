@@ -249,6 +249,29 @@ TEST(LimitsTest, StorageOfOneRunIsBounded) {
     EXPECT_EQ(fine.output, "1048575\n");
 }
 
+TEST(RunTest, KeptGlobalsCarryFromTheMainBodyToAProcedure) {
+    TScriptEngine engine;
+    std::string out;
+    engine.DeclareHostFunction("procedure DebugLog(messageText : string);",
+                               [&out](THostCall& c) { out += c.Str(0) + "\n"; });
+    const char* src =
+        "var g: Integer; s: string; procedure Show; begin DebugLog(IntToStr(g) + s); end;\n"
+        "begin g := g + 5; s := 'x'; end.";
+    TCompileResult r = engine.Compile(src);
+    ASSERT_TRUE(r.success);
+    ASSERT_TRUE(engine.LoadData(r.bytecode));
+    int show = engine.FindProcedure("SHOW");
+    ASSERT_GE(show, 0);
+    ASSERT_TRUE(engine.RunMain());
+    ASSERT_TRUE(engine.RunProcedure(show, {}));  // every run starts afresh by default
+    engine.KeepGlobals(true);
+    ASSERT_TRUE(engine.RunMain());
+    ASSERT_TRUE(engine.RunProcedure(show, {}));
+    ASSERT_TRUE(engine.RunMain());  // the main body sees what the last run left
+    ASSERT_TRUE(engine.RunProcedure(show, {}));
+    EXPECT_EQ(out, "0\n5x\n10x\n");
+}
+
 TEST(BytecodeTest, CorruptBlobsAreRefused) {
     TScriptEngine engine;
     engine.DeclareHostFunction("procedure DebugLog(messageText : string);", {});
