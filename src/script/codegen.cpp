@@ -118,6 +118,20 @@ class TGen {
     std::vector<int> m_Kept;        // per global: the slot it is kept in, or -1
     std::vector<char> m_InLoop;     // per global: used inside a loop of the routine
     std::vector<char> m_Reachable;  // per global: passed as a var parameter of a call
+    // Per routine: the globals it or any routine it calls may use (calls through procedural
+    // values may reach every routine), so that a call gives back only what the callee can see.
+    std::vector<std::vector<char>> m_Uses;
+    void FindUses();
+    void CollectUses(const TStmt& s, std::vector<char>& uses, std::vector<int>& callees, bool& any);
+    void CollectUses(const TExpr& e, std::vector<char>& uses, std::vector<int>& callees, bool& any);
+    void GiveForCall(const TExpr& call, TOp op) {
+        const std::vector<char>* uses =
+            call.kind == EK::Call ? &m_Uses[static_cast<size_t>(call.ref)] : nullptr;
+        for (auto [slot, global] : m_F->taken) {
+            if (uses && !(*uses)[static_cast<size_t>(global)]) continue;
+            op == OP_GTAKE ? Emit(op, slot, global) : Emit(op, global, slot);
+        }
+    }
     int m_Next = 0, m_Max = 0, m_Pos = 0;
     std::vector<TLoop> m_Loops;
     std::vector<TTryEntry> m_Tries;
@@ -235,6 +249,7 @@ void TGen::Run() {
     m_Prog.nglobals = static_cast<int32_t>(m_Unit.globals.size());
     m_Prog.hosts = m_Unit.hosts;
     m_Prog.funcs.resize(m_Unit.funcs.size());
+    FindUses();
     for (size_t i = 0; i < m_Unit.funcs.size(); ++i) Func(i);
 }
 
@@ -499,6 +514,48 @@ void TGen::Stmt(const TStmt& s) {
             break;
     }
     m_Next = mark;
+}
+
+void TGen::FindUses() {
+    size_t n = m_Unit.funcs.size(), g = m_Unit.globals.size();
+    m_Uses.assign(n, std::vector<char>(g, 0));
+    std::vector<std::vector<int>> callees(n);
+    for (size_t f = 0; f < n; ++f) {
+        bool any = false;
+        if (m_Unit.funcs[f]->body) CollectUses(*m_Unit.funcs[f]->body, m_Uses[f], callees[f], any);
+        if (any) m_Uses[f].assign(g, 1);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t f = 0; f < n; ++f)
+            for (int c : callees[f])
+                for (size_t k = 0; k < g; ++k)
+                    if (m_Uses[static_cast<size_t>(c)][k] && !m_Uses[f][k]) {
+                        m_Uses[f][k] = 1;
+                        changed = true;
+                    }
+    }
+}
+
+void TGen::CollectUses(const TStmt& s, std::vector<char>& uses, std::vector<int>& callees,
+                       bool& any) {
+    for (const auto& e : s.e)
+        if (e) CollectUses(*e, uses, callees, any);
+    for (const auto& c : s.s)
+        if (c) CollectUses(*c, uses, callees, any);
+    for (const auto& arm : s.arms) {
+        for (const auto& l : arm.labels)
+            if (l) CollectUses(*l, uses, callees, any);
+        if (arm.body) CollectUses(*arm.body, uses, callees, any);
+    }
+}
+
+void TGen::CollectUses(const TExpr& e, std::vector<char>& uses, std::vector<int>& callees,
+                       bool& any) {
+    if (e.kind == EK::Global) uses[static_cast<size_t>(e.ref)] = 1;
+    if (e.kind == EK::Call) callees.push_back(e.ref);
+    if (e.kind == EK::CallPtr || e.kind == EK::ProcAddr) any = true;
+    for (const auto& k : e.kids) CollectUses(*k, uses, callees, any);
 }
 
 // A routine keeps in frame slots the globals it uses inside its loops, so that they cost what
@@ -979,7 +1036,7 @@ int TGen::Call(const TExpr& e, int target) {
     m_Pos = e.pos;
     // The callee may reach the globals this routine keeps: they go back for the call.
     bool script = e.kind == EK::Call || e.kind == EK::CallPtr;
-    if (script) MoveKept(OP_GGIVE);
+    if (script) GiveForCall(e, OP_GGIVE);
     switch (e.kind) {
         case EK::Call:
             Emit(OP_CALL, base, e.ref);
@@ -994,7 +1051,7 @@ int TGen::Call(const TExpr& e, int target) {
             Emit(OP_CALLP, base, procSlot, n);
             break;
     }
-    if (script) MoveKept(OP_GTAKE);
+    if (script) GiveForCall(e, OP_GTAKE);
     m_Next = base + 1;
     if (target >= 0 && target != base) {
         Emit(OP_MOV, target, base);
@@ -1230,6 +1287,8 @@ int TGen::ConvOp(const TExpr& e, int target) {
     const TExpr& k = *e.kids[0];
     int mark = m_Next;
     if (e.op == Op::None) return Expr(k, target);
+    if (e.op == Op::Narrow && e.type->kind == TKind::Int && e.type->sub == INT_S64)
+        return Expr(k, target);  // nothing to narrow
     if (e.op == Op::Narrow) {
         int d = Expr(k, target);
         if (target < 0 && (d < mark)) {

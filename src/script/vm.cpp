@@ -897,7 +897,10 @@ bool TVm::Execute(int func, int base) {
             }
             case OP_RET: {
                 if (m_Frames.size() == entryFrames) return true;
-                for (int i = 1; i < F->frameSize; ++i) Clear(R[i]);
+                // Objects go back now; plain numbers may stay, as every slot is written before
+                // it is read (locals are set at entry, temporaries by the code).
+                for (int i = 1; i < F->frameSize; ++i)
+                    if (R[i].tag & T_OBJ) Clear(R[i]);
                 TFrame fr = m_Frames.back();
                 m_Frames.pop_back();
                 curFunc = fr.func;
