@@ -110,6 +110,7 @@ int RuntimeFailure(const TScriptEngine& engine) {
 int Run(const std::string& file, const std::vector<std::string>& call) {
     TScriptEngine engine;
     DeclareForRun(engine);
+    engine.KeepGlobals(true);  // the called procedure sees what the main body set
     std::string code;
     if (!CompileFile(engine, file, std::cerr, code, false)) return 1;
     if (!engine.LoadData(code)) {

@@ -1,6 +1,8 @@
 // Script engine benchmark against lua5.4, measured in the same run:
-//   1. the six shared workloads, each repeated until Lua needs at least half a second, with the
-//      ratio of our time to Lua's and their median;
+//   1. the six shared workloads in two forms (the main body looped, and the main body moved into
+//      a procedure called as many times), each side run several times interleaved, with the
+//      checksums checked against .expected on both sides, the ratio of the medians and its
+//      spread; the program fails when a checksum does not match;
 //   2. compiling a large generated source of item scripts against Lua compiling (load) a Lua source
 //      of the same size;
 //   3. the cost of raising an event: load, look up, call with two strings, return.
@@ -41,59 +43,170 @@ double TimeCommand(const std::string& command) {
     return Seconds(start);
 }
 
-double LuaRuns(const std::filesystem::path& file, int times) {
-    return TimeCommand("lua5.4 -e \"for i = 1, " + std::to_string(times) + " do dofile('" +
-                       file.string() + "') end\"");
-}
-
-double OurRuns(const std::string& source, int times, std::string& output) {
-    TScriptEngine engine;
-    engine.DeclareHostFunction("procedure DebugLog(messageText : string);",
-                               [&output](lumora::script::THostCall& c) { output = c.Str(0); });
-    lumora::script::TScriptLimits unbounded;
-    unbounded.maxSteps = 0;
-    engine.SetLimits(unbounded);
-    auto start = Clock::now();
-    for (int i = 0; i < times; ++i) {
-        auto compiled = engine.Compile(source);
-        if (!compiled.success || !engine.LoadData(compiled.bytecode) || !engine.RunMain()) {
-            std::fprintf(stderr, "workload failed\n");
-            return 0;
-        }
-    }
-    return Seconds(start);
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void Workloads(const std::filesystem::path& dir) {
+// The first output line a workload must print, from its .expected file ("exit=0", then output).
+bool ExpectedLine(const std::filesystem::path& file, std::string& line) {
+    std::ifstream in(file);
+    std::string status;
+    if (!std::getline(in, status) || status != "exit=0" || !std::getline(in, line)) return false;
+    return true;
+}
+
+// Splits a workload into its declarations and its main body (the last line that is exactly
+// "begin" up to the closing "end.").
+bool SplitMainBody(const std::string& source, std::string& head, std::string& body) {
+    size_t begin = std::string::npos;
+    for (size_t at = source.find("begin"); at != std::string::npos;
+         at = source.find("begin", at + 1)) {
+        bool lineStart = at == 0 || source[at - 1] == '\n';
+        size_t after = at + 5;
+        bool lineEnd = after >= source.size() || source[after] == '\n' || source[after] == '\r';
+        if (lineStart && lineEnd) begin = at;
+    }
+    size_t end = source.rfind("end.");
+    if (begin == std::string::npos || end == std::string::npos || end < begin) return false;
+    head = source.substr(0, begin);
+    body = source.substr(begin + 5, end - begin - 5);
+    return true;
+}
+
+// The two forms of a workload: its main body looped `rounds` times, or moved into a procedure
+// (so that it reaches the globals from there) called `rounds` times.
+std::string PascalForm(const std::string& head, const std::string& body, bool procedure,
+                       int rounds) {
+    std::string r = std::to_string(rounds);
+    if (!procedure)
+        return head + "var BenchRound: Integer;\nbegin\nfor BenchRound := 1 to " + r +
+               " do begin\n" + body + "end;\nend.\n";
+    return head + "var BenchRound: Integer;\nprocedure BenchBody;\nbegin\n" + body +
+           "end;\nbegin\nfor BenchRound := 1 to " + r + " do BenchBody;\nend.\n";
+}
+
+std::string LuaForm(const std::string& chunk, bool function, int rounds) {
+    std::string r = std::to_string(rounds);
+    if (!function) return "for bench_round = 1, " + r + " do\n" + chunk + "\nend\n";
+    return "local function bench_body()\n" + chunk + "\nend\nfor bench_round = 1, " + r +
+           " do bench_body() end\n";
+}
+
+// Runs a shell command; its wall time, its exit status and the first line it printed.
+double RunCommand(const std::string& command, int& status, std::string& firstLine) {
+    auto start = Clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (pipe) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        status = pclose(pipe);
+    } else {
+        status = -1;
+    }
+    double seconds = Seconds(start);
+    firstLine = out.substr(0, out.find('\n'));
+    return seconds;
+}
+
+// One run of ours: compile, load and run the main body; the first DebugLog line.
+double OurRun(const std::string& source, bool& ok, std::string& firstLine) {
+    TScriptEngine engine;
+    bool printed = false;
+    engine.DeclareHostFunction("procedure DebugLog(messageText : string);",
+                               [&](lumora::script::THostCall& c) {
+                                   if (!printed) firstLine = c.Str(0);
+                                   printed = true;
+                               });
+    lumora::script::TScriptLimits unbounded;
+    unbounded.maxSteps = 0;
+    engine.SetLimits(unbounded);
+    auto start = Clock::now();
+    auto compiled = engine.Compile(source);
+    ok = compiled.success && engine.LoadData(compiled.bytecode) && engine.RunMain();
+    double seconds = Seconds(start);
+    if (!compiled.success && !compiled.messages.empty())
+        std::fprintf(stderr, "compile: %d: %s\n", compiled.messages[0].line,
+                     compiled.messages[0].text.c_str());
+    return seconds;
+}
+
+struct TSamples {
+    std::vector<double> ours, lua;
+};
+
+double Spread(const std::vector<double>& v) {
+    auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    double m = Median(v);
+    return m > 0 ? (*hi - *lo) / m * 100 : 0;
+}
+
+// Both sides of every workload in both forms, with the checksums checked against .expected on
+// both sides; false on any mismatch. Each side takes SAMPLES runs, interleaved, and keeps the
+// median. Lua's process start-up (an empty chunk) is taken off its times; ours has no start-up
+// inside the timed part. Each side compiles its source once per run.
+bool Workloads(const std::filesystem::path& dir) {
     const char* names[] = {"bench_int_loop", "bench_array_nested", "bench_string_ops",
                            "bench_fib",      "bench_proc_calls",   "bench_real_math"};
+    const int SAMPLES = 5;
+    std::filesystem::path tmp = std::filesystem::temp_directory_path() / "lumora_bench_form.lua";
+    std::vector<double> startUps;
+    for (int i = 0; i < SAMPLES; ++i) startUps.push_back(TimeCommand("lua5.4 -e ''"));
+    double startUp = Median(startUps);
+    std::printf("lua5.4 start-up %.1f ms, taken off each Lua run\n", startUp * 1e3);
+    std::printf("%-20s %-5s %6s %10s %10s %7s %8s %8s  %s\n", "workload", "form", "rounds",
+                "ours s", "lua s", "ratio", "ours +-%", "lua +-%", "checksums");
+    bool allOk = true;
     std::vector<double> ratios;
-    std::printf("%-20s %6s %10s %10s %8s\n", "workload", "times", "ours s", "lua s", "ratio");
     for (const char* name : names) {
-        std::filesystem::path pas = dir / (std::string(name) + ".pas");
-        std::filesystem::path lua = dir / (std::string(name) + ".lua");
-        std::string source = ReadFile(pas);
-        if (source.empty()) {
-            std::fprintf(stderr, "missing %s\n", pas.c_str());
+        std::string source = ReadFile(dir / (std::string(name) + ".pas"));
+        std::string chunk = ReadFile(dir / (std::string(name) + ".lua"));
+        std::string expected, head, body;
+        if (source.empty() || chunk.empty() ||
+            !ExpectedLine(dir / (std::string(name) + ".expected"), expected) ||
+            !SplitMainBody(source, head, body)) {
+            std::printf("%-20s missing or unreadable workload files: FAIL\n", name);
+            allOk = false;
             continue;
         }
-        double once = LuaRuns(lua, 1);
-        int times = std::max(1, static_cast<int>(0.5 / std::max(once, 1e-3) + 0.999));
-        double luaTime = LuaRuns(lua, times);
-        std::string output;
-        double ours = OurRuns(source, times, output);
-        double ratio = ours / luaTime;
-        ratios.push_back(ratio);
-        std::printf("%-20s %6d %10.3f %10.3f %8.2f   %s\n", name, times, ours, luaTime, ratio,
-                    output.c_str());
+        // Rounds: enough for Lua to take at least half a second.
+        std::ofstream(tmp, std::ios::binary) << LuaForm(chunk, false, 1);
+        int status = 0;
+        std::string line;
+        double once = std::max(RunCommand("lua5.4 " + tmp.string(), status, line) - startUp, 1e-3);
+        int rounds = std::max(1, static_cast<int>(0.5 / once + 0.999));
+        for (bool procedure : {false, true}) {
+            std::ofstream(tmp, std::ios::binary) << LuaForm(chunk, procedure, rounds);
+            std::string pas = PascalForm(head, body, procedure, rounds);
+            TSamples s;
+            bool luaOk = true, oursOk = true;
+            for (int i = 0; i < SAMPLES; ++i) {
+                double t = RunCommand("lua5.4 " + tmp.string(), status, line);
+                luaOk = luaOk && status == 0 && line == expected;
+                s.lua.push_back(std::max(t - startUp, 1e-6));
+                bool ok = false;
+                s.ours.push_back(OurRun(pas, ok, line));
+                oursOk = oursOk && ok && line == expected;
+            }
+            double ours = Median(s.ours), lua = Median(s.lua), ratio = ours / lua;
+            ratios.push_back(ratio);
+            allOk = allOk && luaOk && oursOk;
+            std::printf("%-20s %-5s %6d %10.3f %10.3f %7.2f %8.1f %8.1f  ours %s, lua %s\n", name,
+                        procedure ? "proc" : "main", rounds, ours, lua, ratio, Spread(s.ours),
+                        Spread(s.lua), oursOk ? "ok" : "MISMATCH", luaOk ? "ok" : "MISMATCH");
+        }
     }
-    if (!ratios.empty()) std::printf("median ratio ours/lua: %.2f (goal <= 1.0)\n", Median(ratios));
+    std::filesystem::remove(tmp);
+    if (!ratios.empty()) {
+        double worst = *std::max_element(ratios.begin(), ratios.end());
+        std::printf("median ratio ours/lua: %.2f (goal <= 0.8), worst %.2f (goal <= 1.0)\n",
+                    Median(ratios), worst);
+    }
+    std::printf("checksums: %s\n", allOk ? "all match .expected on both sides" : "MISMATCH");
+    return allOk;
 }
 
 // A realistic item script: event handlers with host calls, string tests and item variables.
@@ -249,8 +362,8 @@ void Events() {
 
 int main(int argc, char** argv) {
     std::filesystem::path dir = argc > 1 ? argv[1] : LUMORA_SCRIPT_BENCH_DIR;
-    Workloads(dir);
+    bool ok = Workloads(dir);
     Compiling();
     Events();
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -8,7 +8,7 @@ namespace lumora::script {
 namespace {
 
 constexpr char MAGIC[4] = {'L', 'P', 'S', 'B'};
-constexpr uint32_t VERSION = 2;         // 2: word-wise checksum
+constexpr uint32_t VERSION = 3;         // 2: word-wise checksum; 3: kept globals, for steps
 constexpr size_t MAX_ITEMS = 1u << 24;  // sanity bound on any count in a blob
 
 struct TOpShape {
@@ -150,6 +150,11 @@ void WriteFunc(TWriter& w, const TFunc& f) {
         w.I32(slot);
         w.I32(desc);
     }
+    w.U32(static_cast<uint32_t>(f.taken.size()));
+    for (auto [slot, global] : f.taken) {
+        w.I32(slot);
+        w.I32(global);
+    }
     w.U32(static_cast<uint32_t>(f.code.size()));
     char* at = w.Extend(f.code.size() * 20);
     for (size_t i = 0; i < f.code.size(); ++i) {
@@ -175,6 +180,11 @@ bool ReadFunc(TReader& r, TFunc& f) {
     for (auto& [slot, desc] : f.inits) {
         slot = r.I32();
         desc = r.I32();
+    }
+    f.taken.resize(r.Count(8));
+    for (auto& [slot, global] : f.taken) {
+        slot = r.I32();
+        global = r.I32();
     }
     size_t n = r.Count(20);
     f.code.resize(n);
@@ -223,6 +233,10 @@ std::string VerifyFunc(const TFunc& f, const TProgram& p, int builtins, bool isM
         if (slot < 0 || slot >= f.frameSize || desc < 0 ||
             static_cast<size_t>(desc) >= p.descs.size())
             return "bad local initialiser";
+    }
+    for (auto [slot, global] : f.taken) {
+        if (isMain || slot <= 0 || slot >= f.frameSize || global < 0 || global >= p.nglobals)
+            return "bad kept global";
     }
     for (const TIns& in : f.code) {
         if (in.op >= OP_COUNT) return "bad opcode";

@@ -43,7 +43,8 @@ enum TOpnd : uint8_t { OP_N, OP_R, OP_G, OP_K, OP_J, OP_F, OP_H, OP_B, OP_D, OP_
     X(ENDEXC, N, N, N) X(RAISE, R, R, N) X(PROCADDR, R, F, N) X(CHKRANGE, R, I, I)             \
     X(MULK, R, R, I) X(DIVK, R, R, I) X(MODK, R, R, I) X(ANDK, R, R, I) X(JLTK, R, I, J)       \
     X(JLEK, R, I, J) X(JGTK, R, I, J) X(JGEK, R, I, J) X(JEQK, R, I, J) X(JNEK, R, I, J)          \
-    X(FORUP, R, R, J) X(FORUPK, R, I, J) X(FORDN, R, R, J) X(FORDNK, R, I, J)
+    X(FORUP, R, R, J) X(FORUPK, R, I, J) X(FORDN, R, R, J) X(FORDNK, R, I, J)                  \
+    X(GTAKE, R, G, N) X(GGIVE, G, R, N)
 // clang-format on
 
 enum TOp : uint16_t {
@@ -115,6 +116,10 @@ struct TFunc {
     std::vector<uint8_t> params;  // TParamKind, | 0x80 for var parameters
     int32_t frameSize = 1;
     std::vector<std::pair<int32_t, int32_t>> inits;  // (slot, descriptor) set at entry
+    // Globals a procedure keeps in frame slots while it runs: (slot, global). A written one
+    // moves into its slot (GTAKE) and back (GGIVE) around calls and at the end; a slot left
+    // empty means its value is in the global. Unwinding on an exception gives them back too.
+    std::vector<std::pair<int32_t, int32_t>> taken;
     std::vector<TIns> code;
     std::vector<int32_t> pos;  // source position of each instruction
 };

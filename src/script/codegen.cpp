@@ -77,8 +77,21 @@ class TGen {
         else
             Emit(OP_LDK, dst, Const({0, v, 0.0, {}}));
     }
+    // A variable held in a register of the frame: a local, a global of the main body, or a
+    // global a routine keeps in a slot while it runs.
     bool Direct(const TExpr& e) const {
-        return (e.kind == EK::Slot && !e.byRef) || (e.kind == EK::Global && m_Main);
+        return (e.kind == EK::Slot && !e.byRef) ||
+               (e.kind == EK::Global && (m_Main || m_Kept[static_cast<size_t>(e.ref)] >= 0));
+    }
+    int Reg(const TExpr& e) const {
+        return e.kind == EK::Global && !m_Main ? m_Kept[static_cast<size_t>(e.ref)] : e.ref;
+    }
+    void KeepGlobals();
+    void FindLoopGlobals(const TStmt& s, int loops);
+    void FindLoopGlobals(const TExpr& e, int loops);
+    void MoveKept(TOp op) {
+        for (auto [slot, global] : m_F->taken)
+            op == OP_GTAKE ? Emit(op, slot, global) : Emit(op, global, slot);
     }
     int Dst(int target) { return target >= 0 ? target : Temp(); }
     int Expr(const TExpr& e, int target = -1);
@@ -102,6 +115,23 @@ class TGen {
     TFunc* m_F = nullptr;
     TFuncDef* m_D = nullptr;
     bool m_Main = false;
+    std::vector<int> m_Kept;        // per global: the slot it is kept in, or -1
+    std::vector<char> m_InLoop;     // per global: used inside a loop of the routine
+    std::vector<char> m_Reachable;  // per global: passed as a var parameter of a call
+    // Per routine: the globals it or any routine it calls may use (calls through procedural
+    // values may reach every routine), so that a call gives back only what the callee can see.
+    std::vector<std::vector<char>> m_Uses;
+    void FindUses();
+    void CollectUses(const TStmt& s, std::vector<char>& uses, std::vector<int>& callees, bool& any);
+    void CollectUses(const TExpr& e, std::vector<char>& uses, std::vector<int>& callees, bool& any);
+    void GiveForCall(const TExpr& call, TOp op) {
+        const std::vector<char>* uses =
+            call.kind == EK::Call ? &m_Uses[static_cast<size_t>(call.ref)] : nullptr;
+        for (auto [slot, global] : m_F->taken) {
+            if (uses && !(*uses)[static_cast<size_t>(global)]) continue;
+            op == OP_GTAKE ? Emit(op, slot, global) : Emit(op, global, slot);
+        }
+    }
     int m_Next = 0, m_Max = 0, m_Pos = 0;
     std::vector<TLoop> m_Loops;
     std::vector<TTryEntry> m_Tries;
@@ -219,6 +249,7 @@ void TGen::Run() {
     m_Prog.nglobals = static_cast<int32_t>(m_Unit.globals.size());
     m_Prog.hosts = m_Unit.hosts;
     m_Prog.funcs.resize(m_Unit.funcs.size());
+    FindUses();
     for (size_t i = 0; i < m_Unit.funcs.size(); ++i) Func(i);
 }
 
@@ -236,6 +267,7 @@ void TGen::Func(size_t index) {
         m_F->params.push_back(static_cast<uint8_t>(KindOf(p.type) | (p.byRef ? 0x80 : 0)));
     int base = m_Main ? m_Prog.nglobals : m_D->nslots;
     m_Next = m_Max = base;
+    KeepGlobals();
     for (auto& [slot, type] : m_D->locals) m_F->inits.push_back({slot, Desc(type)});
     m_Loops.clear();
     m_Tries.clear();
@@ -250,8 +282,11 @@ void TGen::Func(size_t index) {
         TTryChain chain;
         FindLabels(*m_D->body, chain);
     }
+    MoveKept(OP_GTAKE);
     if (m_D->body) Stmt(*m_D->body);
-    int end = Emit(OP_RET);
+    int end = Here();
+    MoveKept(OP_GGIVE);
+    Emit(OP_RET);
     for (int at : m_Exits) Patch(at, end);
     for (size_t i = 0; i < m_Gotos.size(); ++i) {
         auto [at, label] = m_Gotos[i];
@@ -355,7 +390,7 @@ void TGen::Stmt(const TStmt& s) {
         case SK::Assign: {
             const TExpr& lhs = *s.e[0];
             if (Direct(lhs)) {
-                Expr(*s.e[1], lhs.ref);
+                Expr(*s.e[1], Reg(lhs));
             } else {
                 int v = Expr(*s.e[1]);
                 Store(lhs, v);
@@ -481,6 +516,89 @@ void TGen::Stmt(const TStmt& s) {
     m_Next = mark;
 }
 
+void TGen::FindUses() {
+    size_t n = m_Unit.funcs.size(), g = m_Unit.globals.size();
+    m_Uses.assign(n, std::vector<char>(g, 0));
+    std::vector<std::vector<int>> callees(n);
+    for (size_t f = 0; f < n; ++f) {
+        bool any = false;
+        if (m_Unit.funcs[f]->body) CollectUses(*m_Unit.funcs[f]->body, m_Uses[f], callees[f], any);
+        if (any) m_Uses[f].assign(g, 1);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t f = 0; f < n; ++f)
+            for (int c : callees[f])
+                for (size_t k = 0; k < g; ++k)
+                    if (m_Uses[static_cast<size_t>(c)][k] && !m_Uses[f][k]) {
+                        m_Uses[f][k] = 1;
+                        changed = true;
+                    }
+    }
+}
+
+void TGen::CollectUses(const TStmt& s, std::vector<char>& uses, std::vector<int>& callees,
+                       bool& any) {
+    for (const auto& e : s.e)
+        if (e) CollectUses(*e, uses, callees, any);
+    for (const auto& c : s.s)
+        if (c) CollectUses(*c, uses, callees, any);
+    for (const auto& arm : s.arms) {
+        for (const auto& l : arm.labels)
+            if (l) CollectUses(*l, uses, callees, any);
+        if (arm.body) CollectUses(*arm.body, uses, callees, any);
+    }
+}
+
+void TGen::CollectUses(const TExpr& e, std::vector<char>& uses, std::vector<int>& callees,
+                       bool& any) {
+    if (e.kind == EK::Global) uses[static_cast<size_t>(e.ref)] = 1;
+    if (e.kind == EK::Call) callees.push_back(e.ref);
+    if (e.kind == EK::CallPtr || e.kind == EK::ProcAddr) any = true;
+    for (const auto& k : e.kids) CollectUses(*k, uses, callees, any);
+}
+
+// A routine keeps in frame slots the globals it uses inside its loops, so that they cost what
+// locals cost there. Left out: globals a call may reach through a var parameter (the callee
+// would write the given-back place), and variants (an empty one looks like a given-back slot).
+void TGen::KeepGlobals() {
+    m_Kept.assign(static_cast<size_t>(m_Prog.nglobals), -1);
+    if (m_Main || !m_D->body) return;
+    m_InLoop.assign(static_cast<size_t>(m_Prog.nglobals), 0);
+    m_Reachable.assign(static_cast<size_t>(m_Prog.nglobals), 0);
+    FindLoopGlobals(*m_D->body, 0);
+    for (size_t g = 0; g < m_Kept.size(); ++g) {
+        if (!m_InLoop[g] || m_Reachable[g] || m_Unit.globals[g]->kind == TKind::Variant) continue;
+        m_Kept[g] = Temp();
+        m_F->taken.push_back({m_Kept[g], static_cast<int32_t>(g)});
+    }
+}
+
+void TGen::FindLoopGlobals(const TStmt& s, int loops) {
+    bool loop = s.kind == SK::For || s.kind == SK::While || s.kind == SK::Repeat;
+    int inner = loops + (loop ? 1 : 0);
+    for (const auto& e : s.e)
+        if (e) FindLoopGlobals(*e, inner);
+    for (const auto& c : s.s)
+        if (c) FindLoopGlobals(*c, inner);
+    for (const auto& arm : s.arms) {
+        for (const auto& l : arm.labels)
+            if (l) FindLoopGlobals(*l, loops);
+        if (arm.body) FindLoopGlobals(*arm.body, loops);
+    }
+}
+
+void TGen::FindLoopGlobals(const TExpr& e, int loops) {
+    if (e.kind == EK::Global && loops > 0) m_InLoop[static_cast<size_t>(e.ref)] = 1;
+    bool call = e.kind == EK::Call || e.kind == EK::CallPtr || e.kind == EK::HostCall;
+    for (size_t i = 0; i < e.kids.size(); ++i) {
+        const TExpr& k = *e.kids[i];
+        if (call && i < e.argByRef.size() && e.argByRef[i] && k.kind == EK::Global)
+            m_Reachable[static_cast<size_t>(k.ref)] = 1;
+        FindLoopGlobals(k, loops);
+    }
+}
+
 // The counter ends at its last value: the bound is tested before each step, and evaluated
 // again before every pass. A narrow counter also stops at the end of its type's range.
 void TGen::ForStmt(const TStmt& s) {
@@ -488,7 +606,7 @@ void TGen::ForStmt(const TStmt& s) {
     const TExpr& bound = *s.e[2];
     int mark = m_Next;
     if (Direct(var)) {
-        Expr(*s.e[1], var.ref);
+        Expr(*s.e[1], Reg(var));
     } else {
         Store(var, Expr(*s.e[1]));
     }
@@ -533,16 +651,16 @@ void TGen::ForStmt(const TStmt& s) {
     m_Pos = s.pos;
     if (Direct(var) && (constBound || !narrow)) {
         if (constBound) {
-            Emit(s.down ? OP_FORDNK : OP_FORUPK, var.ref, static_cast<int32_t>(bound.ival), top);
+            Emit(s.down ? OP_FORDNK : OP_FORUPK, Reg(var), static_cast<int32_t>(bound.ival), top);
         } else {
             int hi = Expr(bound);
-            Emit(s.down ? OP_FORDN : OP_FORUP, var.ref, hi, top);
+            Emit(s.down ? OP_FORDN : OP_FORUP, Reg(var), hi, top);
         }
         m_Next = mark;
     } else {
         test(false, exits);
         if (Direct(var)) {
-            Emit(OP_INC64, var.ref, s.down ? -1 : 1);
+            Emit(OP_INC64, Reg(var), s.down ? -1 : 1);
         } else {
             int v = Expr(var);
             int t = Temp();
@@ -656,7 +774,7 @@ void TGen::CondJump(const TExpr& e, bool when, std::vector<int>& patches) {
 // ---------------------------------------------------------------- locations
 
 int TGen::Loc(const TExpr& e) {
-    if (Direct(e)) return e.ref;
+    if (Direct(e)) return Reg(e);
     return Ref(e, -1);
 }
 
@@ -674,7 +792,10 @@ int TGen::Ref(const TExpr& e, int target) {
             }
         case EK::Global: {
             int d = Dst(target);
-            Emit(m_Main ? OP_MKREF : OP_MKREFG, d, e.ref);
+            if (Direct(e))
+                Emit(OP_MKREF, d, Reg(e));
+            else
+                Emit(OP_MKREFG, d, e.ref);
             return d;
         }
         case EK::Index:
@@ -705,8 +826,8 @@ void TGen::Store(const TExpr& lhs, int value) {
                 Emit(OP_MOV, lhs.ref, value);
             break;
         case EK::Global:
-            if (m_Main) {
-                if (lhs.ref != value) Emit(OP_MOV, lhs.ref, value);
+            if (Direct(lhs)) {
+                if (Reg(lhs) != value) Emit(OP_MOV, Reg(lhs), value);
             } else {
                 Emit(OP_SETG, lhs.ref, value);
             }
@@ -774,8 +895,8 @@ int TGen::Expr(const TExpr& e, int target) {
             }
             break;
         case EK::Global:
-            if (m_Main) {
-                result = finish(e.ref);
+            if (Direct(e)) {
+                result = finish(Reg(e));
             } else {
                 result = Dst(target);
                 Emit(OP_GETG, result, e.ref);
@@ -913,6 +1034,9 @@ int TGen::Call(const TExpr& e, int target) {
         m_Next = m;
     }
     m_Pos = e.pos;
+    // The callee may reach the globals this routine keeps: they go back for the call.
+    bool script = e.kind == EK::Call || e.kind == EK::CallPtr;
+    if (script) GiveForCall(e, OP_GGIVE);
     switch (e.kind) {
         case EK::Call:
             Emit(OP_CALL, base, e.ref);
@@ -927,6 +1051,7 @@ int TGen::Call(const TExpr& e, int target) {
             Emit(OP_CALLP, base, procSlot, n);
             break;
     }
+    if (script) GiveForCall(e, OP_GTAKE);
     m_Next = base + 1;
     if (target >= 0 && target != base) {
         Emit(OP_MOV, target, base);
@@ -1162,6 +1287,8 @@ int TGen::ConvOp(const TExpr& e, int target) {
     const TExpr& k = *e.kids[0];
     int mark = m_Next;
     if (e.op == Op::None) return Expr(k, target);
+    if (e.op == Op::Narrow && e.type->kind == TKind::Int && e.type->sub == INT_S64)
+        return Expr(k, target);  // nothing to narrow
     if (e.op == Op::Narrow) {
         int d = Expr(k, target);
         if (target < 0 && (d < mark)) {

@@ -31,6 +31,8 @@ struct TScriptEngine::TImpl {
     std::string currentBlob;
     std::string loadError;
     TScriptRuntimeError error;
+    bool keepGlobals = false;
+    bool globalsSet = false;  // the current program has run with keepGlobals
     // Compile() is const and may run on another thread: whoever holds the lock reuses the
     // arena, anyone else compiles with a private one.
     mutable std::mutex arenaLock;
@@ -38,6 +40,9 @@ struct TScriptEngine::TImpl {
 
     bool Run(const TScriptProgram& p, int func, std::span<const TScriptValue> args,
              TScriptValue* result) {
+        bool keep = current.get() == &p && keepGlobals;
+        bool fresh = !keep || !globalsSet;
+        if (keep) globalsSet = true;
         if (func < 0 || static_cast<size_t>(func) >= p.prog.funcs.size()) {
             error = TScriptRuntimeError{};
             error.raised = true;
@@ -45,7 +50,7 @@ struct TScriptEngine::TImpl {
             error.text = ExceptionToText(erOutOfProcRange, "");
             return false;
         }
-        bool ok = vm.Run(p.prog, p.hosts, func, args, result, limits);
+        bool ok = vm.Run(p.prog, p.hosts, func, args, result, limits, keep, fresh);
         error = vm.Error();
         return ok;
     }
@@ -141,6 +146,7 @@ bool TScriptEngine::LoadData(std::string_view bytecode) {
     if (m_Impl->current && m_Impl->currentBlob == bytecode) return true;
     m_Impl->current.reset();
     m_Impl->currentBlob.clear();
+    m_Impl->globalsSet = false;
     m_Impl->loadError.clear();
     auto p = Load(bytecode, &m_Impl->loadError);
     if (!p) return false;
@@ -168,6 +174,11 @@ bool TScriptEngine::RunMain() {
         return false;
     }
     return RunMain(*m_Impl->current);
+}
+
+void TScriptEngine::KeepGlobals(bool keep) {
+    m_Impl->keepGlobals = keep;
+    m_Impl->globalsSet = false;
 }
 
 bool TScriptEngine::RunProcedure(int index, std::span<const TScriptValue> args,

@@ -127,8 +127,9 @@ struct TScriptRuntimeError {
 // Bounds on the work of one run (RunMain / RunProcedure). Reaching one raises a run-time error
 // that ends the run like any other exception. 0 means "no bound".
 struct TScriptLimits {
-    uint64_t maxSteps = 200'000'000;  // loop iterations and calls counted together
-    int maxCallDepth = 2000;          // nested script procedure calls
+    uint64_t maxSteps = 200'000'000;    // loop iterations and calls counted together
+    int maxCallDepth = 2000;            // nested script procedure calls
+    int64_t maxMemoryBytes = 64 << 20;  // storage of the strings and arrays alive at once
 };
 
 // Exception codes scripts can see (the TIFException enumeration).
@@ -228,6 +229,11 @@ class TScriptEngine {
     // Runs the main body of the current program. False when it raised (see LastError) or when
     // nothing is loaded.
     bool RunMain();
+
+    // With `keep`, the globals of the current program carry over from one RunMain or
+    // RunProcedure to the next (a procedure sees what the main body set) until another program
+    // is loaded. Off by default: the game starts every event afresh.
+    void KeepGlobals(bool keep);
 
     // Runs procedure `index` of the current program with the arguments in declaration order.
     // Strings go to string parameters, integers to integer parameters; a count or type that does

@@ -67,7 +67,9 @@ void ArraySetLength(TVm& vm, TValue* base, int) {
     TValue* arr = VarArg(vm, base, 1);
     if (!arr) return;
     int64_t n = std::clamp<int64_t>(Int(base, 2), 0, INT64_MAX);
-    if (n > (1 << 24)) {
+    if (n > (1 << 24) || (n - static_cast<int64_t>(ArrOf(*arr) ? ArrOf(*arr)->items.size() : 0)) *
+                                 static_cast<int64_t>(sizeof(TValue)) >
+                             t_Storage.Room()) {
         vm.Raise(erOutOfMemory, "");
         return;
     }
@@ -75,6 +77,8 @@ void ArraySetLength(TVm& vm, TValue* base, int) {
     size_t old = a->items.size();
     for (size_t i = static_cast<size_t>(n); i < old; ++i) Release(a->items[i]);
     a->items.resize(static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < a->items.capacity() / 2) a->items.shrink_to_fit();
+    RechargeArr(a);
     for (size_t i = old; i < static_cast<size_t>(n); ++i)
         vm.DefaultValue(a->items[i], static_cast<int>(Int(base, 3)));
 }
@@ -203,6 +207,7 @@ void DeleteB(TVm& vm, TValue* base, int) {
     int64_t len = static_cast<int64_t>(StrOf(*s).size());
     if (from < 1 || from > len || count <= 0) return;
     MutableStr(*s).erase(static_cast<size_t>(from - 1), static_cast<size_t>(std::min(count, len)));
+    RechargeStr(*s);
 }
 
 void InsertB(TVm& vm, TValue* base, int) {
@@ -216,6 +221,7 @@ void InsertB(TVm& vm, TValue* base, int) {
     }
     int64_t at = std::clamp<int64_t>(Int(base, 3), 1, len + 1);
     MutableStr(*s).insert(static_cast<size_t>(at - 1), sub);
+    RechargeStr(*s);
 }
 
 void StrGetB(TVm& vm, TValue* base, int) {
@@ -299,11 +305,16 @@ void SetLengthB(TVm& vm, TValue* base, int) {
         SetStr(*s, std::string());
         return;
     }
+    if (n - static_cast<int64_t>(StrOf(*s).size()) > t_Storage.Room()) {
+        vm.Raise(erOutOfMemory, "");
+        return;
+    }
     MutableStr(*s).resize(static_cast<size_t>(n), ' ');
+    RechargeStr(*s);
 }
 
 bool Fill(TVm& vm, int64_t n, char c, std::string& out) {
-    if (n > MAX_STRING) {
+    if (n > MAX_STRING || n > t_Storage.Room()) {
         vm.Raise(erOutOfMemory, "");
         return false;
     }

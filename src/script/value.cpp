@@ -14,7 +14,19 @@ T* Adopt(std::unique_ptr<T> p, uint8_t kind) {
 
 }  // namespace
 
+thread_local TStorageMeter t_Storage;
+
+void RechargeStr(TValue& v) {
+    if (v.tag == T_STR && v.o)
+        Charge(v.o, static_cast<int64_t>(static_cast<TStrObj*>(v.o)->s.capacity()));
+}
+
+void RechargeArr(TArrObj* a) {
+    Charge(a, static_cast<int64_t>(a->items.capacity() * sizeof(TValue)));
+}
+
 void DestroyObj(TObj* o) {
+    t_Storage.bytes -= o->charged;
     switch (o->kind) {
         case OBJ_STR:
             std::unique_ptr<TStrObj>(static_cast<TStrObj*>(o));
@@ -44,6 +56,7 @@ void SetStr(TValue& v, std::string s) {
     auto obj = std::make_unique<TStrObj>();
     obj->s = std::move(s);
     v.o = Adopt(std::move(obj), OBJ_STR);
+    RechargeStr(v);
 }
 
 std::string& MutableStr(TValue& v) {
@@ -61,13 +74,16 @@ std::string& MutableStr(TValue& v) {
     copy->s = s->s;
     --s->refs;
     v.o = Adopt(std::move(copy), OBJ_STR);
+    RechargeStr(v);
     return static_cast<TStrObj*>(v.o)->s;
 }
 
 TArrObj* NewArr(size_t n) {
     auto a = std::make_unique<TArrObj>();
     a->items.resize(n);
-    return Adopt(std::move(a), OBJ_ARR);
+    TArrObj* made = Adopt(std::move(a), OBJ_ARR);
+    RechargeArr(made);
+    return made;
 }
 
 TArrObj* NewDynArr(size_t n) {
@@ -83,6 +99,7 @@ TArrObj* CopyArr(TValue& v, TArrObj* a) {
     copy->kind = a->kind;
     copy->items = a->items;
     for (auto& item : copy->items) Retain(item);
+    RechargeArr(copy);
     --a->refs;
     v.o = copy;
     return copy;

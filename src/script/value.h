@@ -32,7 +32,25 @@ struct TObj {
     int32_t refs = 1;
     int32_t pins = 0;
     uint8_t kind = 0;
+    int64_t charged = 0;  // bytes counted in the storage meter for this object
 };
+
+// The string and array storage alive on this thread, so that a run can be bounded (the value
+// helpers run inside the dispatch loop, which does not hand them the machine). A run sets the
+// limit; the machine checks Exceeded() where storage grows and ends the run with an error.
+struct TStorageMeter {
+    int64_t bytes = 0;
+    int64_t limit = INT64_MAX;
+    bool Exceeded() const { return bytes > limit; }
+    int64_t Room() const { return limit - bytes; }
+};
+extern thread_local TStorageMeter t_Storage;
+
+// Counts the storage `o` now holds.
+inline void Charge(TObj* o, int64_t bytes) {
+    t_Storage.bytes += bytes - o->charged;
+    o->charged = bytes;
+}
 
 struct TStrObj : TObj {
     std::string s;
@@ -112,8 +130,12 @@ inline const std::string& StrOf(const TValue& v) {
     return static_cast<TStrObj*>(v.o)->s;
 }
 void SetStr(TValue& v, std::string s);
-// Gives write access to the string of a slot, copying it first if it is shared.
+// Gives write access to the string of a slot, copying it first if it is shared. Call
+// RechargeStr after changing its length.
 std::string& MutableStr(TValue& v);
+void RechargeStr(TValue& v);
+// Counts an array's storage again after it was resized.
+void RechargeArr(TArrObj* a);
 
 // Static arrays and records are values: shared until written, then copied. Dynamic arrays are
 // references: every name that holds one reaches the same storage.

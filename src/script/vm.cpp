@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "script/stdlib.h"
 
@@ -51,6 +52,28 @@ std::string BoundsText(const TArrObj* a, int64_t idx) {
            std::to_string(idx) + "). Length is " + std::to_string(length) + ".";
 }
 
+// Moves a value between slots: `to` takes it over and `from` is left empty.
+inline void MoveValue(TValue& to, TValue& from) {
+    if (&to == &from) return;
+    Release(to);
+    to = from;
+    from.i = 0;
+    from.aux = 0;
+    from.tag = T_NONE;
+}
+
+// Gives the globals a frame keeps back to their places (those still held by the frame).
+void GiveBack(const TFunc& f, TValue* frame, TValue* stack) {
+    for (auto [slot, global] : f.taken)
+        if (frame[slot].tag != T_NONE) MoveValue(stack[global], frame[slot]);
+}
+
+// Takes the globals of a frame again after a call that an exception cut short.
+void TakeAgain(const TFunc& f, TValue* frame, TValue* stack) {
+    for (auto [slot, global] : f.taken)
+        if (frame[slot].tag == T_NONE) MoveValue(frame[slot], stack[global]);
+}
+
 inline int32_t Wrap32(int64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
@@ -62,7 +85,7 @@ TVm::TVm() : m_Stack(std::make_unique<TValue[]>(STACK_SLOTS)), m_StackSize(STACK
 }
 
 TVm::~TVm() {
-    Cleanup(m_StackSize);
+    Cleanup(0, m_StackSize);
 }
 
 void TVm::Raise(int code, std::string param) {
@@ -71,8 +94,8 @@ void TVm::Raise(int code, std::string param) {
     m_PendingParam = std::move(param);
 }
 
-void TVm::Cleanup(size_t used) {
-    for (size_t i = 0; i < used && i < m_StackSize; ++i) Clear(m_Stack[i]);
+void TVm::Cleanup(size_t from, size_t used) {
+    for (size_t i = from; i < used && i < m_StackSize; ++i) Clear(m_Stack[i]);
     m_HighWater = 0;
 }
 
@@ -121,8 +144,8 @@ void TVm::DefaultValue(TValue& v, int desc) {
 }
 
 bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts, int func,
-              std::span<const TScriptValue> args, TScriptValue* result,
-              const TScriptLimits& limits) {
+              std::span<const TScriptValue> args, TScriptValue* result, const TScriptLimits& limits,
+              bool keepGlobals, bool freshGlobals) {
     m_Prog = &program;
     m_Hosts = hosts;
     m_Error = TScriptRuntimeError{};
@@ -133,7 +156,8 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
     m_Steps = limits.maxSteps ? limits.maxSteps : UINT64_MAX;
     m_MaxDepth = limits.maxCallDepth > 0 ? limits.maxCallDepth : 1 << 30;
     size_t g = static_cast<size_t>(program.nglobals);
-    for (size_t i = 0; i < g; ++i) DefaultValue(m_Stack[i], program.globalDescs[i]);
+    if (!keepGlobals || freshGlobals)
+        for (size_t i = 0; i < g; ++i) DefaultValue(m_Stack[i], program.globalDescs[i]);
     m_HighWater = g;
     const TFunc& f = program.funcs[static_cast<size_t>(func)];
     int base = func == 0 ? 0 : static_cast<int>(std::max<size_t>(g, program.funcs[0].frameSize));
@@ -178,7 +202,29 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
         m_Error.pos = 0;
         ok = false;
     } else {
-        ok = Execute(func, base);
+        // Bounds the storage of this run; a nested run keeps the bound it was given.
+        struct TStorageBound {
+            int64_t saved = t_Storage.limit;
+            explicit TStorageBound(int64_t max) {
+                if (max > 0) t_Storage.limit = std::min(saved, t_Storage.bytes + max);
+            }
+            ~TStorageBound() { t_Storage.limit = saved; }
+        } bound(limits.maxMemoryBytes);
+        try {
+            ok = Execute(func, base);
+        } catch (const std::bad_alloc&) {
+            // The system ran out first: the run ends as if its own bound had been reached.
+            m_Error = TScriptRuntimeError{};
+            m_Error.raised = true;
+            m_Error.code = erOutOfMemory;
+            m_Error.param = "Script memory limit exceeded";
+            m_Error.text = ExceptionToText(erOutOfMemory, m_Error.param);
+            m_Error.procNo = func;
+            m_Error.procName = f.name;
+            m_Frames.clear();
+            m_Handlers.clear();
+            ok = false;
+        }
     }
     if (ok && result && func != 0 && f.hasResult) {
         const TValue& r = m_Stack[static_cast<size_t>(base)];
@@ -202,7 +248,8 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
                 break;
         }
     }
-    Cleanup(std::max(m_HighWater, static_cast<size_t>(base) + static_cast<size_t>(f.frameSize)));
+    Cleanup(keepGlobals ? g : 0,
+            std::max(m_HighWater, static_cast<size_t>(base) + static_cast<size_t>(f.frameSize)));
     m_Caught.clear();
     return ok;
 }
@@ -261,6 +308,7 @@ bool TVm::Execute(int func, int base) {
                 break;
             case OP_DEF:
                 DefaultValue(R[in.a], in.b);
+                if (t_Storage.Exceeded()) goto memory;
                 break;
             case OP_GETG:
                 Assign(R[in.a], stack[in.b]);
@@ -555,6 +603,7 @@ bool TVm::Execute(int func, int base) {
                 if (&d == &R[in.b] && d.tag == T_STR && d.o && d.o->refs == 1 && &d != &R[in.c]) {
                     // s := s + x appends in place
                     static_cast<TStrObj*>(d.o)->s += right;
+                    RechargeStr(d);
                 } else {
                     std::string s;
                     const std::string& left = StrOf(R[in.b]);
@@ -563,6 +612,7 @@ bool TVm::Execute(int func, int base) {
                     s += right;
                     SetStr(d, std::move(s));
                 }
+                if (t_Storage.Exceeded()) goto memory;
                 break;
             }
             case OP_CH2S:
@@ -676,6 +726,7 @@ bool TVm::Execute(int func, int base) {
                 tmp.o = a;
                 Assign(R[in.a], tmp);
                 Release(tmp);
+                if (t_Storage.Exceeded()) goto memory;
                 break;
             }
             case OP_TOVAR:
@@ -753,6 +804,12 @@ bool TVm::Execute(int func, int base) {
                 LUMORA_FOR_STEP(OP_FORDN, >, R[in.b].i, -1)
                 LUMORA_FOR_STEP(OP_FORDNK, >, in.b, -1)
 #undef LUMORA_FOR_STEP
+            case OP_GTAKE:
+                MoveValue(R[in.a], stack[in.b]);
+                break;
+            case OP_GGIVE:
+                MoveValue(stack[in.a], R[in.b]);
+                break;
             case OP_CALL:
             case OP_CALLP: {
                 int target = in.b;
@@ -785,6 +842,7 @@ bool TVm::Execute(int func, int base) {
                 size_t top = static_cast<size_t>(R - stack) + static_cast<size_t>(callee.frameSize);
                 if (top > m_HighWater) m_HighWater = top;
                 enter(callee, R);
+                if (t_Storage.Exceeded()) goto memory;
                 break;
             }
             case OP_CALLB: {
@@ -794,6 +852,7 @@ bool TVm::Execute(int func, int base) {
                     goto raise;
                 }
                 Builtins()[static_cast<size_t>(in.b)].fn(*this, R + in.a, in.c);
+                if (t_Storage.Exceeded()) goto memory;
                 if (m_Pending) {
                     m_Pending = false;
                     errCode = m_PendingCode;
@@ -828,6 +887,7 @@ bool TVm::Execute(int func, int base) {
                         impl.text = e.what();
                     }
                 }
+                if (t_Storage.Exceeded()) goto memory;
                 if (impl.raised) {
                     errCode = erCustomError;
                     errParam = std::move(impl.text);
@@ -837,7 +897,10 @@ bool TVm::Execute(int func, int base) {
             }
             case OP_RET: {
                 if (m_Frames.size() == entryFrames) return true;
-                for (int i = 1; i < F->frameSize; ++i) Clear(R[i]);
+                // Objects go back now; plain numbers may stay, as every slot is written before
+                // it is read (locals are set at entry, temporaries by the code).
+                for (int i = 1; i < F->frameSize; ++i)
+                    if (R[i].tag & T_OBJ) Clear(R[i]);
                 TFrame fr = m_Frames.back();
                 m_Frames.pop_back();
                 curFunc = fr.func;
@@ -892,6 +955,12 @@ bool TVm::Execute(int func, int base) {
         m_Handlers.clear();  // a runaway script may not catch its own limit
         goto raise;
 
+    memory:
+        errCode = erOutOfMemory;
+        errParam = "Script memory limit exceeded";
+        m_Handlers.clear();
+        goto raise;
+
     raise : {
         TScriptRuntimeError e;
         e.raised = true;
@@ -909,12 +978,18 @@ bool TVm::Execute(int func, int base) {
                                        m_Handlers.back().frames < entryFrames))
             m_Handlers.pop_back();
         if (m_Handlers.empty()) {
+            GiveBack(*F, R, stack);
+            for (size_t i = m_Frames.size(); i > entryFrames; --i) {
+                const TFrame& fr = m_Frames[i - 1];
+                GiveBack(P.funcs[static_cast<size_t>(fr.func)], stack + fr.base, stack);
+            }
             m_Error = std::move(e);
             return false;
         }
         THandler h = m_Handlers.back();
         m_Handlers.pop_back();
         while (m_Frames.size() > h.frames) {
+            GiveBack(*F, R, stack);
             for (int i = 1; i < F->frameSize; ++i) Clear(R[i]);
             TFrame fr = m_Frames.back();
             m_Frames.pop_back();
@@ -923,11 +998,13 @@ bool TVm::Execute(int func, int base) {
             R = stack + fr.base;
         }
         if (curFunc != h.func) {
+            GiveBack(*F, R, stack);
             m_Error = std::move(e);
             return false;
         }
         code = F->code.data();
         pc = code + h.pc;
+        TakeAgain(*F, R, stack);
         m_Caught.push_back(std::move(e));
         continue;
     }

@@ -28,8 +28,11 @@ class TVm {
     TVm& operator=(const TVm&) = delete;
 
     // `hosts` holds, per host import of the program, the engine entry it calls.
+    // With `keepGlobals` the globals outlive the run, and unless `freshGlobals` they start as
+    // the previous run of the same program left them.
     bool Run(const TProgram& program, std::span<const THostEntry* const> hosts, int func,
-             std::span<const TScriptValue> args, TScriptValue* result, const TScriptLimits& limits);
+             std::span<const TScriptValue> args, TScriptValue* result, const TScriptLimits& limits,
+             bool keepGlobals = false, bool freshGlobals = true);
 
     const TScriptRuntimeError& Error() const { return m_Error; }
 
@@ -68,7 +71,7 @@ class TVm {
     bool Execute(int func, int base);
     friend bool VariantOp(TVm& vm, uint16_t op, TValue& dst, TValue& src, int32_t arg,
                           TValue* frame);
-    void Cleanup(size_t used);
+    void Cleanup(size_t from, size_t used);
 
     const TProgram* m_Prog = nullptr;
     std::span<const THostEntry* const> m_Hosts;

@@ -217,6 +217,61 @@ TEST(LimitsTest, RunawayScriptsEndWithAnErrorAndTheEngineGoesOn) {
     EXPECT_TRUE(fine.ran);
 }
 
+TEST(LimitsTest, StorageOfOneRunIsBounded) {
+    TScriptLimits limits;
+    limits.maxMemoryBytes = 1 << 20;
+    const char* runaway[] = {
+        "var s: string; begin s := 'ab'; while True do s := s + s; end.",
+        "procedure R(s: string); begin R(s + s); end; begin R('abcd'); end.",
+        "var a: array of string; i: Integer; begin SetArrayLength(a, 1000); "
+        "for i := 0 to 999 do a[i] := StringOfChar('x', 5000); end.",
+        "var a: array of Integer; begin SetArrayLength(a, 200000); end.",
+        "var s: string; begin try s := 'ab'; while True do Insert(s, s, 1); except end; end.",
+    };
+    for (const char* source : runaway) {
+        TRun run = RunSource(source, limits);
+        ASSERT_TRUE(run.compiled) << source << run.compileError;
+        EXPECT_FALSE(run.ran) << source;
+        EXPECT_EQ(run.runError, "Out Of Memory") << source;
+    }
+    // Storage given back counts no more: a long run of short-lived strings stays within it.
+    TRun churn = RunSource(
+        "var s: string; i: Integer; begin for i := 1 to 2000 do s := StringOfChar('x', 2000); "
+        "DebugLog(IntToStr(Length(s))); end.",
+        limits);
+    EXPECT_TRUE(churn.ran) << churn.runError;
+    EXPECT_EQ(churn.output, "2000\n");
+    // The default bound is far above what an item script holds.
+    TRun fine = RunSource(
+        "var s: string; i: Integer; begin for i := 1 to 20 do s := s + s + 'x'; "
+        "DebugLog(IntToStr(Length(s))); end.");
+    EXPECT_TRUE(fine.ran) << fine.runError;
+    EXPECT_EQ(fine.output, "1048575\n");
+}
+
+TEST(RunTest, KeptGlobalsCarryFromTheMainBodyToAProcedure) {
+    TScriptEngine engine;
+    std::string out;
+    engine.DeclareHostFunction("procedure DebugLog(messageText : string);",
+                               [&out](THostCall& c) { out += c.Str(0) + "\n"; });
+    const char* src =
+        "var g: Integer; s: string; procedure Show; begin DebugLog(IntToStr(g) + s); end;\n"
+        "begin g := g + 5; s := 'x'; end.";
+    TCompileResult r = engine.Compile(src);
+    ASSERT_TRUE(r.success);
+    ASSERT_TRUE(engine.LoadData(r.bytecode));
+    int show = engine.FindProcedure("SHOW");
+    ASSERT_GE(show, 0);
+    ASSERT_TRUE(engine.RunMain());
+    ASSERT_TRUE(engine.RunProcedure(show, {}));  // every run starts afresh by default
+    engine.KeepGlobals(true);
+    ASSERT_TRUE(engine.RunMain());
+    ASSERT_TRUE(engine.RunProcedure(show, {}));
+    ASSERT_TRUE(engine.RunMain());  // the main body sees what the last run left
+    ASSERT_TRUE(engine.RunProcedure(show, {}));
+    EXPECT_EQ(out, "0\n5x\n10x\n");
+}
+
 TEST(BytecodeTest, CorruptBlobsAreRefused) {
     TScriptEngine engine;
     engine.DeclareHostFunction("procedure DebugLog(messageText : string);", {});

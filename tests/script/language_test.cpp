@@ -321,6 +321,22 @@ const TCase CASES[] = {
      "';' expected"},
     {"final_end_needs_its_full_stop", "begin DebugLog('a'); end", TOutcome::CompileError,
      "'.' expected"},
+    {"globals_used_in_loops_of_a_routine_stay_in_step_with_calls_and_exceptions",
+     "var g, h: Integer; s: string; a: array[0..3] of Integer;\n"
+     "procedure Bump; begin g := g + 100; end;\n"
+     "procedure Fail; begin g := g + 1000; RaiseException(erCustomError, 'x'); end;\n"
+     "procedure Loop; var i: Integer; begin\n"
+     "  for i := 1 to 3 do begin g := g + 1; s := s + 'a'; a[i] := i; end; Bump;\n"
+     "  try for i := 1 to 2 do begin h := h + 1; Fail; end;\n"
+     "  except DebugLog('caught ' + IntToStr(g) + ' ' + IntToStr(h)); end;\n"
+     "  for g := 1 to 2 do ; end;\n"
+     "procedure Rec(n: Integer); var i: Integer; begin for i := 1 to 2 do h := h + 1;\n"
+     "  if n > 0 then Rec(n - 1); for i := 1 to 2 do h := h + 1; end;\n"
+     "procedure Outer; var i: Integer; begin for i := 1 to 1 do g := 7; Fail; end;\n"
+     "begin Loop; DebugLog(IntToStr(g) + ' ' + IntToStr(h) + ' ' + s + ' ' + IntToStr(a[3]));\n"
+     "  h := 0; Rec(3); DebugLog(IntToStr(h)); try Outer; except DebugLog('outer ' + "
+     "IntToStr(g)); end; end.",
+     TOutcome::Output, "caught 1103 1\n2 1 aaa 3\n16\nouter 1007\n"},
     // Run-time errors.
     {"division_by_zero", "var i: Integer; begin i := 0; DebugLog('a'); i := 1 div i; end.",
      TOutcome::RunError, "divide by Zero"},
