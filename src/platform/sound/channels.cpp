@@ -6,8 +6,8 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <array>
-#include <utility>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/sound/sound.h"

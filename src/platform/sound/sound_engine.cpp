@@ -50,7 +50,8 @@ float ClampVolume(float volume) {
 }
 
 int MixerVolume(float volume, float sampleVolume) {
-    const double scaled = double(ClampVolume(volume)) * ClampVolume(sampleVolume) * MIXER_FULL_SCALE;
+    const double scaled =
+        double(ClampVolume(volume)) * ClampVolume(sampleVolume) * MIXER_FULL_SCALE;
     return static_cast<int>(std::clamp<int64_t>(lumora::Round(scaled), 0, MIXER_FULL_SCALE));
 }
 

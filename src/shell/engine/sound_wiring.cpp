@@ -66,7 +66,8 @@ void CreateSoundManagers() {
 }
 
 void UpdateSweetners() {
-    if (sweetnersManager && currentScreen == SCREEN_GAME) sweetnersManager->Update(FRAME_ELAPSED_TIME);
+    if (sweetnersManager && currentScreen == SCREEN_GAME)
+        sweetnersManager->Update(FRAME_ELAPSED_TIME);
 }
 
 void PumpMusic() {

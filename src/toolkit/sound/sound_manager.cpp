@@ -94,7 +94,8 @@ std::vector<TSoundWrp*> TSoundManager::AllPlayingOrPaused() {
 // ---------------------------------------------------------------------------------------------
 // Loops
 
-bool TSoundManager::AddLoopingSound(std::string_view vSoundName, std::unique_ptr<TSoundWrp> vSound) {
+bool TSoundManager::AddLoopingSound(std::string_view vSoundName,
+                                    std::unique_ptr<TSoundWrp> vSound) {
     TakeHandedOver();
     if (!vSound || m_loopingSounds.containsKey(vSoundName)) return false;
     TSoundWrp* sound = Own(std::move(vSound));
@@ -261,8 +262,9 @@ void TSoundManager::ClearPreloadedNow(const std::string& vLevel) {
     std::unique_ptr<TLevelSounds>* level = m_preLoadedSounds.getValue(vLevel);
     if (level == nullptr) return;
     std::vector<TSoundWrp*> sounds;
-    (*level)->forEach(
-        [&](const std::string&, const std::unique_ptr<TSoundWrp>& s) { sounds.push_back(s.get()); });
+    (*level)->forEach([&](const std::string&, const std::unique_ptr<TSoundWrp>& s) {
+        sounds.push_back(s.get());
+    });
     for (TSoundWrp* sound : sounds) {
         sound->StopSound();
         ForgetSound(sound);
@@ -276,8 +278,9 @@ void TSoundManager::ClearPreloadedNow(const std::string& vLevel) {
 void TSoundManager::ClearAllPreloadedSounds() {
     TakeHandedOver();
     std::vector<std::string> levels;
-    m_preLoadedSounds.forEach(
-        [&](const std::string& key, const std::unique_ptr<TLevelSounds>&) { levels.push_back(key); });
+    m_preLoadedSounds.forEach([&](const std::string& key, const std::unique_ptr<TLevelSounds>&) {
+        levels.push_back(key);
+    });
     for (const std::string& level : levels) ClearPreloadedNow(level);
     m_preLoadedSounds.clear();
 }

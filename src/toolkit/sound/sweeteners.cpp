@@ -177,7 +177,8 @@ void TSoundSweetnersManager::Update(float vElapsed) {
 void TSoundSweetnersManager::PlaySweetner() {
     if (!m_Hooks.CurrentPlace) return;
     const TSweetnerPlace place = m_Hooks.CurrentPlace();
-    std::unique_ptr<TSoundSweetnersSceneSet>* sceneSet = m_SceneSetSweetners.getValue(place.ScreenSet);
+    std::unique_ptr<TSoundSweetnersSceneSet>* sceneSet =
+        m_SceneSetSweetners.getValue(place.ScreenSet);
     if (sceneSet == nullptr) return;
     const TSoundSweetnerItem* item = (*sceneSet)->GetRandomSweenter(place.Location, m_Hooks.Random);
     if (item == nullptr) return;

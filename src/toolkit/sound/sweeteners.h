@@ -34,7 +34,8 @@ struct TSoundSweetnersSceneSet {
     std::vector<TSoundSweetnersLocation> m_LocationSweetnerSounds;
 
     // The item to play at location vLocation, or null when there is none.
-    const TSoundSweetnerItem* GetRandomSweenter(int vLocation, const TSweetnerRandom& vRandom) const;
+    const TSoundSweetnerItem* GetRandomSweenter(int vLocation,
+                                                const TSweetnerRandom& vRandom) const;
     const TSoundSweetnersLocation* FindLocation(int vLocation) const;
 };
 
