@@ -16,6 +16,8 @@ constexpr const char* SWEETNERS_FILE = "data\\Sweetners.ini";
 constexpr const char* INIT_CATEGORY = "InitializeSweetners";
 // An hour between two sweeteners is already more than any scene lasts.
 constexpr long long MAX_DELAY_MS = 3600000;
+// Weights are relative; a bound keeps every screen set's total finite.
+constexpr double MAX_WEIGHT = 1000000;
 
 // The first item whose cumulative range [sum before, sum before + weight) holds r.
 const TSoundSweetnerItem* PickByWeight(const std::vector<TSoundSweetnerItem>& vItems, double r) {
@@ -49,8 +51,7 @@ float ReadWeight(const TIniFile& vIni, const std::string& vSection) {
     const std::string text = vIni.ReadString(vSection, "Weight", "");
     if (text.empty()) return 1;
     auto value = lumora::ParseFloat(text);
-    if (!value || !std::isfinite(*value) || *value < 0 ||
-        *value > std::numeric_limits<float>::max()) {
+    if (!value || !std::isfinite(*value) || *value < 0 || *value > MAX_WEIGHT) {
         Log.LogWarning(std::string(SWEETNERS_FILE) + ": [" + vSection + "] Weight=" + text +
                            " is not a weight; using 1",
                        INIT_CATEGORY);
