@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/log.h"
+#include "base/rounding.h"
 #include "platform/sound/sound.h"
 #include "shell/app/application.h"
 #include "shell/engine/game_engine.h"
@@ -75,6 +77,19 @@ void PumpMusic() {
     if (soundManager) soundManager->CollectFinishedSounds();
 }
 
+// The loop mutes the music right after this and brings it back right after ResumeSounds.
+void PauseSounds() {
+    if (soundManager) soundManager->GlobalPauseAll();
+    Log.LogStatus("Window inactive: sounds paused, music muted", "Focus");
+}
+
+void ResumeSounds() {
+    if (soundManager) soundManager->GlobalResumeAll();
+    Log.LogStatus("Window active: sounds resumed, music at " +
+                      std::to_string(lumora::Round(_PauseMusicVolume * 100)) + "%",
+                  "Focus");
+}
+
 }  // namespace
 
 TSoundManager* GetSoundManager() {
@@ -93,12 +108,8 @@ void InstallSoundWiring() {
     TShellHooks& shell = ShellHooks();
     Chain(shell.StartSoundEngine, InitSound);
     Chain(shell.PumpMusic, PumpMusic);
-    Chain(shell.PauseMedia, [] {
-        if (soundManager) soundManager->GlobalPauseAll();
-    });
-    Chain(shell.ResumeMedia, [] {
-        if (soundManager) soundManager->GlobalResumeAll();
-    });
+    Chain(shell.PauseMedia, PauseSounds);
+    Chain(shell.ResumeMedia, ResumeSounds);
     // The volume as set, also in a silent run, so that the focus round trip keeps it.
     shell.GetMusicVolume = [] { return currentMusicVolume; };
     shell.SetMusicVolume = SetMusicVolume;
