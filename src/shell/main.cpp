@@ -10,6 +10,7 @@
 #include "shell/app/command_line.h"
 #include "shell/app/single_instance.h"
 #include "shell/engine/particle_wiring.h"
+#include "shell/engine/sound_wiring.h"
 #include "shell/engine/toolkit_wiring.h"
 #include "shell/engine/world_wiring.h"
 #include "shell/game/game_screen.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
     if (!ParseCommandLine(argc, argv, commandLine, exitCode)) return exitCode;
     if (commandLine.Headless) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // An audio driver named by the caller wins (the disk driver records what is played).
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
     // Before the log exists: a second copy must leave the running copy's log alone.
     TSingleInstance instance;
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     InstallWorldWiring();
     InstallGameScreen();
     InstallParticleWiring();
+    InstallSoundWiring();
     exitCode = RunLumora(commandLine);
     SDL_Quit();
     Log.LogStatus("Terminating Application", "Finalization");

@@ -5,6 +5,8 @@
 #include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -206,6 +208,39 @@ TEST_F(SampleContent, PointerShowsOnTheTitleAfterAScriptedMove) {
     }
     ASSERT_GT(opaque, 20);
     EXPECT_EQ(matching, opaque);
+}
+
+// The title music is heard: with SDL's disk audio driver the run leaves what it played in a file.
+TEST_F(SampleContent, TheTitleMusicIsHeardInAHeadlessRun) {
+    TempFolder recording;
+    const fs::path audio = recording.Path() / "audio.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    const int status =
+        content::RunProgram(LUMORA_GAME, {"--headless", "--data", output_->Path().string(),
+                                          "--fixed-step", "20", "--frames", "500"});
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_EQ(status, 0);
+
+    const std::string pcm = ReadFile(audio);
+    ASSERT_GE(pcm.size(), 4u);
+    int loudest = 0;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const auto sample = static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) |
+                                                 static_cast<uint8_t>(pcm[i + 1]) << 8);
+        loudest = std::max(loudest, std::abs(int{sample}));
+    }
+    EXPECT_GT(loudest, 100);
+
+    const char* home = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string log = ReadFile(fs::path(home) / "Orvane" / "Lumora" / "lumora.log");
+    EXPECT_NE(log.find("Sound engine started, audio driver disk"), std::string::npos) << log;
+    EXPECT_NE(log.find("Initializing Sweetner Sounds"), std::string::npos);
+    EXPECT_NE(
+        log.find("Playing music data\\Music\\Final_Cuts\\625090609 Extended Intro re-cut.ogg"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/render/cursor.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite.h"
+#include "platform/sound/sound.h"
 #include "shell/app/command_line.h"
 #include "shell/app/crash_dialog.h"
 #include "shell/app/frame_pacer.h"
@@ -411,6 +412,17 @@ void ConnectSettings() {
     // A full-screen window sits at the corner; keep the windowed position for next time.
     hooks.WindowPosition = [](int& x, int& y) {
         return videoInitialized && !GetRenderState().CurrentFullscreen && GetWindowPosition(x, y);
+    };
+    hooks.ApplyVolumes = [](float music, float sample, float stream) {
+        SetMusicVolume(music);
+        SetSampleVolume(sample);
+        SetStreamVolume(stream);
+    };
+    // While the window is inactive the music is muted; the player's volume is the saved one.
+    hooks.CurrentVolumes = [](float& music, float& sample, float& stream) {
+        music = _GamePaused ? _PauseMusicVolume : currentMusicVolume;
+        sample = currentSampleVolume;
+        stream = currentStreamVolume;
     };
     SetSettingsHooks(std::move(hooks));
 }

@@ -53,7 +53,7 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine& commandLine, int& exi
     std::vector<std::string> screenshots;
     app.add_option("words", words, "Display mode or action, back end, screen size")->expected(0, 3);
     app.add_flag("--headless", commandLine.Headless,
-                 "Run without a display (dummy video and audio drivers)");
+                 "Run without a display (dummy video driver; dummy audio unless SDL_AUDIODRIVER names another)");
     app.add_option("--frames", commandLine.Frames, "Shut down normally after N frames")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--fixed-step", commandLine.FixedStep,

@@ -10,6 +10,7 @@
 #include "platform/input/frame_input.h"
 #include "platform/render/drawing.h"
 #include "platform/render/renderer.h"
+#include "platform/sound/sound.h"
 #include "shell/app/command_line.h"
 #include "base/clock.h"
 #include "base/log.h"
@@ -95,6 +96,7 @@ void launchScreen(int screen) {
     Log.LogStatus("Launch screen " + Number(screen), "launchScreen");
     switch (screen) {
         case SCREEN_LOADING:
+            StopMusic();
             LaunchStartupLoadingThread(SCREEN_GAMESTART);
             return;
         case SCREEN_GAMESTART:
@@ -107,6 +109,9 @@ void launchScreen(int screen) {
             return;
         case SCREEN_GAME:
         case SCREEN_CUTSCENE:
+            // Effects queued on the screen before are not carried over.
+            Log.LogStatus("Empty Sound Queue", "launchScreen");
+            EmptySoundQueue();
             RunLaunchHandler(screen);
             CommonTail(screen);
             return;

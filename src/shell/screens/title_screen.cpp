@@ -5,10 +5,12 @@
 #include "platform/render/drawing.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite.h"
+#include "platform/sound/sound.h"
 
 namespace {
 
 constexpr const char* TITLE_PICTURE = "data_i18n\\Art\\UI\\title\\background.jpg";
+constexpr const char* TITLE_MUSIC = "data\\Music\\Final_Cuts\\625090609 Extended Intro re-cut.ogg";
 
 struct TPlainTitle {
     TSprite Picture;
@@ -23,6 +25,7 @@ TPlainTitle& T() {
 }  // namespace
 
 void LaunchPlainTitle() {
+    if (GetCurrentlyPlayingMusic() != TITLE_MUSIC) PlayMusicFadeIn(TITLE_MUSIC);
     if (T().Tried) return;
     T().Tried = true;
     LoadSpritePNGorJPGWithAlpha(TITLE_PICTURE, T().Picture);

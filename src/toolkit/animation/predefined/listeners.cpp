@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "toolkit/sound/sound_wrp.h"
+
 namespace {
 TPlaySoundEffectHandler& SoundHandler() {
     static TPlaySoundEffectHandler handler;
@@ -23,6 +25,12 @@ void TShowSceneNodeListener::Run() {
 
 void TPlaySoundListener::Run() {
     if (SoundHandler()) SoundHandler()(m_SoundFileName, 1.0f);
+}
+
+TStopSoundListener::TStopSoundListener(TSoundWrp* vSound) : m_Sound(vSound) {}
+
+void TStopSoundListener::Run() {
+    if (TSoundWrp* sound = m_Sound.Get()) sound->StopSound();
 }
 
 void TStartParticleEmitterGroupListener::Run() {

@@ -46,6 +46,19 @@ class TPlaySoundListener : public TBaseAnimationListener {
     }
 };
 
+class TSoundWrp;
+
+// Stops a sound object (which reports its end at once); a sound that has gone is left alone.
+class TStopSoundListener : public TBaseAnimationListener {
+  public:
+    TWeakRef<TSoundWrp> m_Sound;
+    explicit TStopSoundListener(TSoundWrp* vSound);
+    void Run() override;
+    std::shared_ptr<TBaseAnimationListener> Clone() const override {
+        return std::make_shared<TStopSoundListener>(*this);
+    }
+};
+
 class TStartParticleEmitterGroupListener : public TBaseAnimationListener {
   public:
     TWeakRef<TSceneNodeParticleGroup> m_ParticleEmitterGroup;
