@@ -180,9 +180,8 @@ int getCharIndex(char16_t value, TFont& font, bool upLoadToVRAM) {
     auto& page = font.m_Pages[static_cast<size_t>(index / TFont::PAGE_SIZE)];
     if (!page) page = std::make_unique<TGlyph[]>(TFont::PAGE_SIZE);
     generateTTFChar(value, font, index, upLoadToVRAM);
-    SlotOf(font, index)
-        .mustRefresh.store(GetRenderState().IsRenderingTarget ||
-                           SlotOf(font, index).mustRefresh.load());
+    // A glyph made while drawing into a target is uploaded again once the target is done.
+    if (GetRenderState().IsRenderingTarget) SlotOf(font, index).mustRefresh.store(true);
     if (value < TFont::DIRECT_CODES) {
         font.m_DirectSlot[value].store(static_cast<int16_t>(index), std::memory_order_release);
     }
