@@ -85,7 +85,7 @@ TEST_F(Fonts, ARealFaceGivesTightGlyphsOnTheBaselineAndEveryWindows1252Character
         test::RecordingBackend& rec = test::RecordFrame();
         DisplayText(std::string_view(&c, 1), true, font, 0, 0, 1, 1);
         const bool blank = byte == 0x20 || byte == 0xA0;
-        EXPECT_EQ(rec.quads.size(), 2u) << "byte " << byte;  // outline and glyph
+        EXPECT_EQ(rec.quads.size(), blank ? 0u : 2u) << "byte " << byte;  // outline and glyph
         if (!blank && !rec.quads.empty()) {
             EXPECT_GT(rec.quads.back().height, 2) << byte;
         }

@@ -91,15 +91,38 @@ class RecordingBackend : public TRenderBackend {
     void ReleaseTexture(TSprite&) override {}
     void DrawTriangle(const TTriangleVertex (&)[3], TTint, bool, TSprite&) override {}
     void DrawQuad(const TRenderVertex (&v)[4], TTint tint, bool, TSprite& sprite) override {
+        stencilOrder.push_back('Q');
         quads.push_back({v[0].x * 1024, v[0].y * 768, (v[2].x - v[0].x) * 1024,
                          (v[2].y - v[0].y) * 768, tint, &sprite});
         centres.push_back({(v[0].x + v[2].x) / 2 * 1024, (v[0].y + v[2].y) / 2 * 768});
     }
     void Blit(const TBlit& b, TSprite& sprite) override {
+        stencilOrder.push_back('Q');
         quads.push_back(
             {b.Left * 1024, b.Top * 768, b.Width * 1024, b.Height * 768, b.Tint, &sprite});
         centres.push_back({(b.Left + b.Width / 2) * 1024, (b.Top + b.Height / 2) * 768});
     }
+    void EnableStencil() override {
+        ++stencilEnables;
+        stencilOrder.push_back('E');
+    }
+    void DrawQuadToStencil(const TRenderVertex (&)[4], TSprite&) override {
+        ++stencilQuads;
+        stencilOrder.push_back('M');
+    }
+    void DisableStencil() override {
+        ++stencilDisables;
+        stencilOrder.push_back('D');
+    }
+    void BeginBatch(TSprite&, bool doAdditive) override {
+        ++batchBegins;
+        batchAdditive = doAdditive;
+    }
+    void AddBatchTriangle(const TTriangleVertex (&v)[3], TTint tint) override {
+        for (const auto& corner : v) batchCorners.push_back({corner.x * 1024, corner.y * 768});
+        batchTint = tint;
+    }
+    void EndBatch() override { ++batchEnds; }
     bool SetRenderTarget(TSprite&, bool) override { return true; }
     void StopRenderTarget() override {}
     void SetVideoFilter(bool, bool, bool) override {}
@@ -107,6 +130,13 @@ class RecordingBackend : public TRenderBackend {
 
     std::vector<DrawnGlyph> quads;
     std::vector<std::pair<float, float>> centres;
+    // Stencil calls and drawing in order: E enable, M mask, Q quad, D disable.
+    std::vector<char> stencilOrder;
+    int stencilEnables = 0, stencilQuads = 0, stencilDisables = 0;
+    int batchBegins = 0, batchEnds = 0;
+    bool batchAdditive = false;
+    std::vector<std::pair<float, float>> batchCorners;  // pixels, three per triangle
+    TTint batchTint;
     std::atomic<int> uploads{0};
     std::atomic<int> offThreadUploads{0};
 

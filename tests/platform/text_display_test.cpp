@@ -111,7 +111,7 @@ TEST_F(TextLayout, PaddedTextWrapsBetweenWordsOrIdeographs) {
 TEST_F(TextLayout, AWrappedLineStartsAtXWithoutItsLeadingSpaces) {
     test::RecordingBackend& rec = test::RecordFrame();
     DisplayPaddedText(u"aaa    bbb", true, font, 0.1f, 0.1f, 1, 20 * PX, 1);
-    ASSERT_EQ(rec.quads.size(), 6u);  // blanks draw nothing visible but are quads too
+    ASSERT_EQ(rec.quads.size(), 6u);  // blanks draw nothing
     const auto& firstOfLineTwo = rec.quads.back();
     EXPECT_NEAR(rec.quads[3].left, rec.quads[0].left, 1e-3);
     EXPECT_GT(firstOfLineTwo.top, rec.quads[0].top);

@@ -214,6 +214,7 @@ void generateTTFChar(char16_t character, TFont& font, int charIndex, bool upLoad
     // picture's width.
     const bool blank = image.Width == 0 || image.Height == 0;
     glyph.advance = (blank ? image.Advance : image.Width) + 1;
+    glyph.isBlank = blank;
     MakeVisual(image, character, glyph.visual);
     if (font.makeOutline) MakeOutline(glyph.visual, glyph.visual_outline);
     if (upLoadToVRAM) UploadGlyph(glyph);

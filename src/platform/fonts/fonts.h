@@ -68,6 +68,7 @@ struct TGlyph {
     int advance = 0;         // pixels to advance in the Display... calls
     int m_MaxX = 0, m_MaxY = 0, m_MinX = 0, m_MinY = 0, m_Advance = 0;
     bool isMissing = false;  // the face lacks the character: nothing is drawn, nothing advances
+    bool isBlank = false;    // no ink (space): only the advance counts
 };
 
 struct TFont {

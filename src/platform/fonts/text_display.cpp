@@ -107,7 +107,7 @@ float DrawRun(std::u16string_view text, bool smoothing, TFont& font, float x, fl
         // Published slots are only read here; the const is the cache's promise to other threads.
         TGlyph& glyph = const_cast<TGlyph&>(*cached);
         const float top = baseline - static_cast<float>(glyph.deltaY) * scale.y;
-        DrawGlyph(font, glyph, x, top, scale, alpha, smoothing);
+        if (!glyph.isBlank) DrawGlyph(font, glyph, x, top, scale, alpha, smoothing);
         x += static_cast<float>(glyph.advance + font.kernel) * scale.x;
     }
     return std::max(widest, x - lineStart);
@@ -245,7 +245,9 @@ void DrawRotatedLines(std::u16string_view text, int alignment, bool smoothing, T
             const float cx = x + (along * c - down * s) / static_cast<float>(font.ReferenceWidth);
             const float cy = y + (along * s + down * c) / static_cast<float>(font.ReferenceHeight);
             const TTint tint = CurrentTint(font);
-            if (angle == 0) {
+            if (glyph.isBlank) {
+                // nothing to draw: the pen moves on below
+            } else if (angle == 0) {
                 DrawGlyph(font, glyph, cx - w / 2 / static_cast<float>(font.ReferenceWidth),
                           cy - h / 2 / static_cast<float>(font.ReferenceHeight), scale, alpha,
                           smoothing);

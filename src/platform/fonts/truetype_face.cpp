@@ -5,10 +5,18 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "platform/archive/packer.h"
 #include "platform/fonts/fonts.h"
 
@@ -56,9 +64,12 @@ bool StartLocked() {
     return true;
 }
 
+using TFontBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
 class TTrueTypeFace : public TGlyphSource {
   public:
-    TTrueTypeFace(TTF_Font* face, std::string name) : m_Face(face), m_Name(std::move(name)) {
+    TTrueTypeFace(TTF_Font* face, std::string name, TFontBytes bytes)
+        : m_Face(face), m_Name(std::move(name)), m_Bytes(std::move(bytes)) {
         Library().faces.insert(this);
         m_Metrics.Ascent = TTF_FontAscent(face);
         m_Metrics.Descent = TTF_FontDescent(face);
@@ -135,8 +146,27 @@ class TTrueTypeFace : public TGlyphSource {
 
     TTF_Font* m_Face;
     std::string m_Name;
+    TFontBytes m_Bytes;  // the file, read once: glyphs are read from memory, not with seeks
     TFontMetrics m_Metrics;
 };
+
+// Font files in memory by data name, shared by the faces opened from them (the font bank opens
+// the same few files at many sizes).
+TFontBytes ReadFontFile(const std::string& dataName) {
+    static std::mutex lock;
+    static std::map<std::string, std::weak_ptr<const std::vector<uint8_t>>> files;
+    const std::string key = lumora::UpperCase1252(dataName);
+    std::lock_guard guard(lock);
+    if (TFontBytes shared = files[key].lock()) return shared;
+    const std::string path = pck_LoadFile(dataName, true);
+    if (path.empty()) return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+    pck_EndFile(path);
+    files[key] = bytes;
+    return bytes;
+}
 
 int StyleFlags(bool isBold, bool isItalic, bool isUnderline) {
     int style = 0;
@@ -146,18 +176,18 @@ int StyleFlags(bool isBold, bool isItalic, bool isUnderline) {
     return style;
 }
 
-// Opens a face from a stream (taken over); null when the stream is not a font.
-std::unique_ptr<TGlyphSource> OpenFace(SDL_RWops* stream, int pointSize, int style,
-                                       const std::string& name) {
+// Opens a face from bytes in memory that stay alive as long as `keep`; null when the bytes are
+// not a font.
+std::unique_ptr<TGlyphSource> OpenFace(const uint8_t* data, size_t size, TFontBytes keep,
+                                       int pointSize, int style, const std::string& name) {
     std::lock_guard lock(Library().lock);
-    if (stream == nullptr || !StartLocked()) {
-        if (stream != nullptr) SDL_RWclose(stream);
-        return nullptr;
-    }
+    if (data == nullptr || size == 0 || size > INT32_MAX || !StartLocked()) return nullptr;
+    SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (stream == nullptr) return nullptr;
     TTF_Font* face = TTF_OpenFontRW(stream, 1, std::max(pointSize, 1));
     if (face == nullptr) return nullptr;
     TTF_SetFontStyle(face, style);
-    return std::make_unique<TTrueTypeFace>(face, name);
+    return std::make_unique<TTrueTypeFace>(face, name, std::move(keep));
 }
 
 }  // namespace
@@ -179,8 +209,7 @@ void EndTTFEngine() {
 
 std::unique_ptr<TGlyphSource> OpenBuiltInFace(int PointSize, int Style) {
     const auto size = static_cast<size_t>(lumora_builtin_face_end - lumora_builtin_face);
-    SDL_RWops* stream = SDL_RWFromConstMem(lumora_builtin_face, static_cast<int>(size));
-    return OpenFace(stream, PointSize, Style, "built-in font");
+    return OpenFace(lumora_builtin_face, size, nullptr, PointSize, Style, "built-in font");
 }
 
 void LoadTTFFont(std::string_view Filename, int PointSize, uint8_t R, uint8_t G, uint8_t B,
@@ -188,13 +217,11 @@ void LoadTTFFont(std::string_view Filename, int PointSize, uint8_t R, uint8_t G,
                  bool isItalic, bool isUnderline, bool willUseOutline, TFont& Font) {
     const std::string name(Filename);
     const int style = StyleFlags(isBold, isItalic, isUnderline);
-    const std::string path = pck_LoadFile(name, true);
+    const TFontBytes bytes = ReadFontFile(name);
     std::unique_ptr<TGlyphSource> face;
-    if (!path.empty()) face = OpenFace(SDL_RWFromFile(path.c_str(), "rb"), PointSize, style, name);
-    // The open face keeps its own handle on the file.
-    if (!path.empty()) pck_EndFile(path);
+    if (bytes) face = OpenFace(bytes->data(), bytes->size(), bytes, PointSize, style, name);
     if (!face) {
-        Log.LogError("Font " + name + (path.empty() ? " is missing" : " is not a usable font") +
+        Log.LogError("Font " + name + (bytes ? " is not a usable font" : " is missing") +
                          ", the built-in font stands in",
                      "LoadTTFFont");
         face = OpenBuiltInFace(PointSize, style);
