@@ -14,6 +14,7 @@
 #include "shell/app/application.h"
 #include "shell/app/game_font.h"
 #include "shell/engine/game_engine.h"
+#include "shell/engine/text_sample.h"
 
 namespace {
 
@@ -138,4 +139,5 @@ void InstallTextWiring() {
     TEngineHooks& engine = EngineHooks();
     Chain(engine.UpdateBeforeScreen, ToggleDebugInfo);
     Chain(engine.RenderDebugInfo, RenderDebugInfo);
+    InstallTextSample();
 }
