@@ -11,6 +11,7 @@
 #include "shell/app/single_instance.h"
 #include "shell/engine/particle_wiring.h"
 #include "shell/engine/sound_wiring.h"
+#include "shell/engine/text_wiring.h"
 #include "shell/engine/toolkit_wiring.h"
 #include "shell/engine/world_wiring.h"
 #include "shell/game/game_screen.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     if (lock == TInstanceLock::Unavailable)
         Log.LogWarning(instance.Describe(lock), "Initialization");
     SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    InstallTextWiring();
+    AllowDebugInfoKey(commandLine.DebugInfo);
     InstallToolkitWiring();
     InstallWorldWiring();
     InstallGameScreen();

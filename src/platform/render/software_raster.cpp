@@ -584,6 +584,26 @@ void BlitRowsPerPixel(const TBlit& blit, const TSprite& sprite, const TBlitRows&
     }
 }
 
+// Rows at most this long are blended pixel by pixel (glyphs, small sprites): one pass that
+// skips transparent texels costs less than setting up the three vector passes.
+constexpr int SHORT_ROW = 32;
+
+// A short blended row, with BlendRun's arithmetic so that the bytes are the same.
+template <bool Tinted>
+inline void BlendShortRow(uint8_t* d, const uint8_t* colour, const uint8_t* alpha, int n, int fade,
+                          TTint tint) {
+    for (int i = 0; i < n; ++i, d += 3, colour += 3) {
+        const int k = std::clamp(alpha[i] - fade, 0, 255);
+        if (k == 0) continue;
+        const int w = k == 255 ? 256 : k;
+        int r, g, b;
+        Texel<Tinted>(colour, tint, r, g, b);
+        d[0] = static_cast<uint8_t>((d[0] * (256 - w) + r * w) >> 8);
+        d[1] = static_cast<uint8_t>((d[1] * (256 - w) + g * w) >> 8);
+        d[2] = static_cast<uint8_t>((d[2] * (256 - w) + b * w) >> 8);
+    }
+}
+
 // The blitter by runs: each row's texels (tinted if need be) and coefficients go through the
 // span kernels.
 template <TBlendKind Kind, bool Tinted>
@@ -631,6 +651,13 @@ void BlitRowsByRuns(const TBlit& blit, const TSprite& sprite, const TBlitRows& g
             }
             if (a != nullptr) std::memset(a, 255, static_cast<size_t>(count));
             continue;
+        }
+        if constexpr (Kind == TBlendKind::Blend) {
+            if (oneToOne && a == nullptr && count <= SHORT_ROW) {
+                BlendShortRow<Tinted>(d, colourRow + static_cast<size_t>(column0) * 3,
+                                      alphaRow + column0, count, g.fade, blit.Tint);
+                continue;
+            }
         }
         for (int done = 0; done < count;) {
             const int n = std::min(count - done, CHUNK);

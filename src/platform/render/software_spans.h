@@ -262,9 +262,16 @@ __attribute__((target_clones("avx2", "default"))) inline void TintRun(uint8_t* o
                                                                       const uint8_t* s,
                                                                       const uint8_t (&tint)[3],
                                                                       int n) {
-    // The factors repeat every 3 bytes: 48 bytes line up with whole vectors.
+    // The factors repeat every 3 bytes: 48 bytes line up with whole vectors. Built as plain
+    // words first: inserting lane by lane costs more than tinting a short run.
+    uint16_t words[GROUP * 3];
+    for (int j = 0; j < GROUP * 3; j += 3) {
+        words[j] = tint[0];
+        words[j + 1] = tint[1];
+        words[j + 2] = tint[2];
+    }
     TWords16 pattern[3];
-    for (int j = 0; j < GROUP * 3; ++j) pattern[j / 16][j % 16] = tint[j % 3];
+    std::memcpy(pattern, words, sizeof pattern);
     int i = 0;
     for (; i + GROUP <= n; i += GROUP) TintGroup(out + i * 3, s + i * 3, pattern);
     const int rest = n - i;

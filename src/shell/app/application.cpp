@@ -430,6 +430,7 @@ void ConnectSettings() {
 void PrepareRun(TRunState& run, const TCommandLine& commandLine) {
     ConnectSettings();
     run.FrameLimit = commandLine.Frames;
+    showDebugInfo = commandLine.DebugInfo;
     if (commandLine.FixedStep > 0) SetFixedFrameStep(commandLine.FixedStep);
     SetCrashDialogHeadless(commandLine.Headless);
     if (!commandLine.InputFile.empty()) {

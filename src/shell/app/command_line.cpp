@@ -54,6 +54,8 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine& commandLine, int& exi
     app.add_option("words", words, "Display mode or action, back end, screen size")->expected(0, 3);
     app.add_flag("--headless", commandLine.Headless,
                  "Run without a display (dummy video driver; dummy audio unless SDL_AUDIODRIVER names another)");
+    app.add_flag("--debug-info", commandLine.DebugInfo,
+                 "Show the diagnostic overlay; the back-quote key then toggles it");
     app.add_option("--frames", commandLine.Frames, "Shut down normally after N frames")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--fixed-step", commandLine.FixedStep,

@@ -3,14 +3,18 @@
 #include "shell/screens/loading_screen.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "platform/fonts/fonts.h"
 #include "platform/render/drawing.h"
 #include "platform/render/renderer.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/settings.h"
+#include "shell/app/game_font.h"
 #include "shell/screens/screens.h"
 #include "shell/screens/startup_loading.h"
 #include "shell/screens/title_screen.h"
@@ -90,76 +94,12 @@ struct TLoadingScreenModule {
     std::array<TSprite, LOADING_PICTURES.size()> Pictures;
     float OrvaneLogoAlpha = 0;
     float OrvaneStudiosLogoAlpha = 0;
-    TSprite White;
     std::function<std::string()> screenSetName;
-    TLoadingTextRenderer textRenderer;
 };
 
 TLoadingScreenModule& LS() {
     static TLoadingScreenModule module;
     return module;
-}
-
-TSprite& White() {
-    TSprite& white = LS().White;
-    if (!white.HasPixels()) MakeWhiteSprite(white);
-    return white;
-}
-
-// --- The stand-in text drawer: 3 by 5 cells per character --------------------------------
-
-constexpr int GLYPH_W = 3;
-constexpr int GLYPH_H = 5;
-
-// Rows of three bits, top row first.
-std::array<uint8_t, GLYPH_H> GlyphRows(char c) {
-    switch (c) {
-        case '0':
-            return {7, 5, 5, 5, 7};
-        case '1':
-            return {2, 6, 2, 2, 7};
-        case '2':
-            return {7, 1, 7, 4, 7};
-        case '3':
-            return {7, 1, 7, 1, 7};
-        case '4':
-            return {5, 5, 7, 1, 1};
-        case '5':
-            return {7, 4, 7, 1, 7};
-        case '6':
-            return {7, 4, 7, 5, 7};
-        case '7':
-            return {7, 1, 1, 1, 1};
-        case '8':
-            return {7, 5, 7, 5, 7};
-        case '9':
-            return {7, 5, 7, 1, 7};
-        case '%':
-            return {5, 1, 2, 4, 5};
-        default:
-            return {0, 0, 0, 0, 0};
-    }
-}
-
-void DrawBuiltInText(const std::string& text, float centerX, float centerY, float alpha) {
-    if (alpha <= 0) return;
-    constexpr float cellW = 4.0f / 1024.0f;
-    constexpr float cellH = 4.0f / 768.0f;
-    const float advance = (GLYPH_W + 1) * cellW;
-    const float width = advance * static_cast<float>(text.size()) - cellW;
-    float x = centerX - width / 2;
-    const float y = centerY - GLYPH_H * cellH / 2;
-    for (char c : text) {
-        const auto rows = GlyphRows(c);
-        for (int row = 0; row < GLYPH_H; ++row) {
-            for (int column = 0; column < GLYPH_W; ++column) {
-                if ((rows[static_cast<size_t>(row)] >> (GLYPH_W - 1 - column) & 1) == 0) continue;
-                RenderSprite(x + column * cellW, y + row * cellH, cellW, cellH, alpha, false,
-                             White());
-            }
-        }
-        x += advance;
-    }
 }
 
 // --- Splash ---------------------------------------------------------------------------------
@@ -194,6 +134,20 @@ bool SplashRunning() {
     if (m_SplashScreenFinishedRendering.load()) return false;
     return OrvaneLogoTimer.load() < SPLASH_SCREEN_DURATION ||
            OrvaneStudiosLogoTimer.load() < SPLASH_SCREEN_DURATION;
+}
+
+// The percentage in gameFont, white, centred on the picture.
+void RenderLoadingPercentage() {
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text - 2, GameLoadingPercent.load()).ptr;
+    std::memcpy(end, " %", 2);
+    const std::string_view percentage(text, static_cast<size_t>(end + 2 - text));
+    const uint8_t r = gameFont.FontR, g = gameFont.FontG, b = gameFont.FontB;
+    SetFontColor(255, 255, 255, gameFont);
+    const float lineHeight = GetDisplayedLineHeight(gameFont, 1);
+    DisplayCenteredText(percentage, true, gameFont, 0.5f, 0.5f - lineHeight / 2, GameLoadingAlpha,
+                        1);
+    SetFontColor(r, g, b, gameFont);
 }
 
 void RenderLogo(TSprite& logo, float alpha) {
@@ -273,7 +227,6 @@ void FreeStartupScreenImages() {
     FreeSplashLogos();
     DisposeSprite(ls.m_PauseScreen);
     DisposeSprite(ls.LoadingIndicator);
-    DisposeSprite(ls.White);
     FreePlainTitle();
 }
 
@@ -297,10 +250,6 @@ void SetLoadingScreenSetNameProvider(std::function<std::string()> provider) {
     LS().screenSetName = std::move(provider);
 }
 
-void SetLoadingTextRenderer(TLoadingTextRenderer renderer) {
-    LS().textRenderer = std::move(renderer);
-}
-
 void ManageGameLoadingFrame() {
     if (!IsStartupLoadingRunning()) {
         WaitForStartupLoadingThread();
@@ -317,12 +266,7 @@ void RenderGameLoadingFrame() {
     auto& ls = LS();
     SetZBuffer(false);
     ClearScreen(0, 0, 0);
-    const std::string text = std::to_string(GameLoadingPercent.load()) + " %";
-    if (ls.textRenderer) {
-        ls.textRenderer(text, 0.5f, 0.5f, GameLoadingAlpha);
-    } else {
-        DrawBuiltInText(text, 0.5f, 0.5f, GameLoadingAlpha);
-    }
+    RenderLoadingPercentage();
     if (SplashRunning()) {
         ClearScreen(0, 0, 0);
         RenderLogo(ls.OrvaneLogo, ls.OrvaneLogoAlpha);

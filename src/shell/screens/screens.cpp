@@ -4,14 +4,18 @@
 
 #include <charconv>
 #include <map>
+#include <string_view>
+#include <vector>
 #include <utility>
 
 #include "platform/archive/data_names.h"
+#include "platform/fonts/fonts.h"
 #include "platform/input/frame_input.h"
 #include "platform/render/drawing.h"
 #include "platform/render/renderer.h"
 #include "platform/sound/sound.h"
 #include "shell/app/command_line.h"
+#include "shell/app/game_font.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "shell/screens/loading_screen.h"
@@ -66,10 +70,30 @@ void ClearOneFrame() {
     EndRendering();
 }
 
-// One presented frame per converted file keeps the window alive during a long migration; the
-// progress text itself is in the log ("Processing:" per file).
-void ShowMigrationProgress(const std::string& /*progressText*/) {
-    ClearOneFrame();
+// One presented frame per converted file keeps the window alive during a long migration and
+// shows the files done so far, one per line, the latest at the bottom.
+void ShowMigrationProgress(const std::string& progressText) {
+    std::vector<std::string_view> lines;
+    for (size_t begin = 0; begin < progressText.size();) {
+        size_t end = progressText.find('\n', begin);
+        if (end == std::string::npos) end = progressText.size();
+        if (end > begin) lines.push_back(std::string_view(progressText).substr(begin, end - begin));
+        begin = end + 1;
+    }
+    const float lineHeight = GetDisplayedLineHeight(gameFont, 1);
+    const size_t fitting = lineHeight > 0 ? static_cast<size_t>(0.9f / lineHeight) : 1;
+    std::string shown;
+    for (size_t i = lines.size() > fitting ? lines.size() - fitting : 0; i < lines.size(); ++i) {
+        if (!shown.empty()) shown += '\xA7';  // the line break of displayed text
+        shown += lines[i];
+    }
+    const uint8_t r = gameFont.FontR, g = gameFont.FontG, b = gameFont.FontB;
+    SetFontColor(255, 255, 255, gameFont);
+    BeginRendering();
+    ClearScreen(0, 0, 0);
+    DisplayText(std::string_view(shown), true, gameFont, 0.02f, 0.04f, 1, 1);
+    EndRendering();
+    SetFontColor(r, g, b, gameFont);
 }
 
 // Converts the levels under "data" and lets the frame loop end the process.

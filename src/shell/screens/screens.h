@@ -87,10 +87,6 @@ void RenderCurrentScreen();
 
 // Where the program's "game running" flag lives (cleared by SCREEN_ENDGAME).
 void SetGameRunningFlag(std::function<void(bool)> setter);
-// Draws the loading percentage; until the font bank exists a built-in digit drawer stands in.
-using TLoadingTextRenderer =
-    std::function<void(const std::string& text, float centerX, float centerY, float alpha)>;
-void SetLoadingTextRenderer(TLoadingTextRenderer renderer);
 // The loading pictures of the screen sets (loaded once with the game's global data).
 bool LoadLoadingScreenPictures();
 void FreeLoadingScreenPictures();

@@ -1,0 +1,274 @@
+// Text drawn every frame: a 500-character paragraph, wrapped to 600 pixels with highlighted
+// words, drawn by Lumora's glyph cache through the software back end, against SDL2_ttf
+// rendering the same text with TTF_RenderUTF8_Blended_Wrapped and blitting it each frame (the
+// usual way an SDL game draws text). Both use DejaVu Sans at 20 points into a 1024 by 768
+// 24-bit frame. Samples of each side are interleaved; the median frame and the spread are
+// printed, with Lumora's heap allocations per frame once the glyphs are cached (the goal is
+// none), and what the first use of 500 new glyphs costs against the cached path.
+//
+// Both sides are checked to have drawn the text: the same frame is drawn once by each and the
+// inked pixels are counted; the run fails when either drew nothing or the two differ widely.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/labels.h"
+#include "platform/archive/data_names.h"
+#include "platform/fonts/fonts.h"
+#include "platform/render/renderer.h"
+#include "platform/render/software_backend.h"
+
+namespace {
+std::atomic<long long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int W = 1024;
+constexpr int H = 768;
+constexpr int POINTS = 20;
+constexpr int WRAP = 600;
+constexpr int SAMPLES = 9;
+constexpr int FRAMES_PER_SAMPLE = 40;
+constexpr int FILL_GLYPHS = 500;
+const fs::path FONT_FOLDER = "/usr/share/fonts/truetype/dejavu";
+constexpr const char* FONT_FILE = "DejaVuSans.ttf";
+
+// 500 characters with accents and two highlighted words (^ ... ^).
+const std::u16string PARAGRAPH =
+    u"The old greenhouse stood at the end of the garden, its panes clouded with years of rain. "
+    u"Inside, between the ^copper watering cans^ and the cracked clay pots, Élodie found a "
+    u"notebook whose pages smelled of lavender and smoke. Each entry named a plant, a date and "
+    u"a place: Zürich, Ærøskøbing, São Miguel, Kraków. The last page held a pressed "
+    u"^forget-me-not^ and a single line in faded ink, asking whoever read it to water the "
+    u"orchids every Thursday and never to open the iron chest before the first frost came.";
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct Stats {
+    double median, low, high;
+};
+
+Stats Summarise(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+std::u16string WithoutCarets(const std::u16string& text) {
+    std::u16string plain;
+    for (char16_t c : text) {
+        if (c != HIGHLIGHT_CHAR) plain.push_back(c);
+    }
+    return plain;
+}
+
+// Pixels that differ from the background by more than a little, in an RGB24 frame.
+long long InkedPixels(const uint8_t* rgb, int pitch) {
+    long long count = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* p = rgb + y * pitch + x * 3;
+            count += p[0] + p[1] + p[2] > 3 * 64;
+        }
+    }
+    return count;
+}
+
+// --- Lumora ------------------------------------------------------------------------------------
+
+struct TLumoraSide {
+    TFont font;
+    TSoftwareBackend* screen = nullptr;
+
+    bool Start() {
+        lumora::SetApplicationFolder(FONT_FOLDER);
+        InitTTFEngine();
+        auto backend = std::make_unique<TSoftwareBackend>(false);
+        backend->ResizeScreen(W, H);
+        screen = backend.get();
+        InstallRenderBackend(std::move(backend), W, H);
+        LoadTTFFont(FONT_FILE, POINTS, 240, 240, 240, W, H, 0, 0, false, false, false, false, font);
+        SetFontHighlightColor(255, 200, 80, font);
+        return font.TTFFont && font.TTFFont->Name() == FONT_FILE;
+    }
+    void Clear() {
+        BeginRendering();
+        ClearScreen(0, 0, 0);
+        EndRendering();
+    }
+    void Frame() {
+        BeginRendering();
+        DisplayPaddedText(PARAGRAPH, false, font, 40.0f / W, 40.0f / H, 1,
+                          static_cast<float>(WRAP) / W, 1);
+        EndRendering();
+    }
+    long long Inked() const { return InkedPixels(screen->Pixels(), screen->Pitch()); }
+};
+
+// --- SDL2_ttf ----------------------------------------------------------------------------------
+
+struct TSdlTtfSide {
+    TTF_Font* font = nullptr;
+    SDL_Surface* frame = nullptr;
+    std::string text;
+
+    bool Start() {
+        font = TTF_OpenFont((FONT_FOLDER / FONT_FILE).c_str(), POINTS);
+        frame = SDL_CreateRGBSurfaceWithFormat(0, W, H, 24, SDL_PIXELFORMAT_RGB24);
+        text = Utf16ToUtf8(WithoutCarets(PARAGRAPH));
+        return font != nullptr && frame != nullptr;
+    }
+    void Stop() {
+        if (frame) SDL_FreeSurface(frame);
+        if (font) TTF_CloseFont(font);
+    }
+    void Clear() { SDL_FillRect(frame, nullptr, SDL_MapRGB(frame->format, 0, 0, 0)); }
+    void Frame() {
+        SDL_Surface* rendered =
+            TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{240, 240, 240, 255}, WRAP);
+        if (rendered == nullptr) return;
+        SDL_Rect where{40, 40, rendered->w, rendered->h};
+        SDL_BlitSurface(rendered, nullptr, frame, &where);
+        SDL_FreeSurface(rendered);
+    }
+    long long Inked() const {
+        return InkedPixels(static_cast<const uint8_t*>(frame->pixels), frame->pitch);
+    }
+};
+
+template <typename Side>
+double TimeFrames(Side& side) {
+    const auto start = Clock::now();
+    for (int i = 0; i < FRAMES_PER_SAMPLE; ++i) side.Frame();
+    return Seconds(Clock::now() - start) / FRAMES_PER_SAMPLE;
+}
+
+// 500 characters DejaVu Sans has, none of them in the paragraph: Latin Extended, Greek and
+// Cyrillic.
+std::u16string NewGlyphs() {
+    std::u16string text;
+    for (char16_t c = 0x100; c < 0x180; ++c) text.push_back(c);
+    for (char16_t c = 0x391; c <= 0x3C9; ++c) {
+        if (c != 0x3A2) text.push_back(c);
+    }
+    for (char16_t c = 0x400; text.size() < FILL_GLYPHS; ++c) text.push_back(c);
+    return text;
+}
+
+}  // namespace
+
+int main() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SDL_Init(SDL_INIT_VIDEO);
+    TLumoraSide lumoraSide;
+    TSdlTtfSide sdlSide;
+    if (!lumoraSide.Start() || !sdlSide.Start()) {
+        std::fprintf(stderr, "cannot open %s (install fonts-dejavu-core)\n",
+                     (FONT_FOLDER / FONT_FILE).c_str());
+        return 1;
+    }
+
+    // Both sides draw the text, and about as much of it.
+    lumoraSide.Clear();
+    lumoraSide.Frame();
+    sdlSide.Clear();
+    sdlSide.Frame();
+    const long long lumoraInk = lumoraSide.Inked();
+    const long long sdlInk = sdlSide.Inked();
+    std::printf("text: %zu characters, wrapped to %d px, DejaVu Sans %d pt\n", PARAGRAPH.size(),
+                WRAP, POINTS);
+    std::printf("inked pixels: Lumora %lld, SDL2_ttf %lld\n", lumoraInk, sdlInk);
+    if (lumoraInk < 2000 || sdlInk < 2000 || lumoraInk * 2 < sdlInk || sdlInk * 2 < lumoraInk) {
+        std::fprintf(stderr, "FAIL: the two sides did not draw the same text\n");
+        return 1;
+    }
+
+    // Warm up, then interleaved samples.
+    TimeFrames(lumoraSide);
+    TimeFrames(sdlSide);
+    std::vector<double> lumoraTimes(SAMPLES), sdlTimes(SAMPLES);
+    long long lumoraAllocations = 0;
+    for (int s = 0; s < SAMPLES; ++s) {
+        const long long before = allocations.load();
+        const double frame = TimeFrames(lumoraSide);
+        lumoraAllocations += allocations.load() - before;
+        lumoraTimes[s] = frame;
+        sdlTimes[s] = TimeFrames(sdlSide);
+    }
+    const Stats ours = Summarise(lumoraTimes);
+    const Stats peer = Summarise(sdlTimes);
+    std::printf("per frame, median (min .. max) over %d samples of %d frames:\n", SAMPLES,
+                FRAMES_PER_SAMPLE);
+    std::printf("  Lumora glyph cache   %8.1f us  (%.1f .. %.1f)\n", ours.median * 1e6,
+                ours.low * 1e6, ours.high * 1e6);
+    std::printf("  SDL2_ttf wrapped     %8.1f us  (%.1f .. %.1f)\n", peer.median * 1e6,
+                peer.low * 1e6, peer.high * 1e6);
+    std::printf("  ratio SDL2_ttf / Lumora: %.1fx (goal: at least 5x)\n",
+                peer.median / ours.median);
+    std::printf("  Lumora heap allocations per frame: %.2f (goal: 0)\n",
+                static_cast<double>(lumoraAllocations) / (SAMPLES * FRAMES_PER_SAMPLE));
+
+    // First use of 500 new glyphs against the same text once cached.
+    const std::u16string fresh = NewGlyphs();
+    std::vector<double> fills, cached;
+    for (int s = 0; s < SAMPLES; ++s) {
+        TFont font;
+        LoadTTFFont(FONT_FILE, POINTS, 240, 240, 240, W, H, 0, 0, false, false, false, false, font);
+        BeginRendering();
+        auto start = Clock::now();
+        DisplayPaddedText(fresh, false, font, 0.02f, 0.02f, 1, 0.9f, 1);
+        fills.push_back(Seconds(Clock::now() - start));
+        start = Clock::now();
+        DisplayPaddedText(fresh, false, font, 0.02f, 0.02f, 1, 0.9f, 1);
+        cached.push_back(Seconds(Clock::now() - start));
+        EndRendering();
+        if (font.nbCharacters.load() != FILL_GLYPHS) {
+            std::fprintf(stderr, "FAIL: %d glyphs cached, not %d\n", font.nbCharacters.load(),
+                         FILL_GLYPHS);
+            return 1;
+        }
+        FreeTTFFont(font);
+    }
+    const Stats fill = Summarise(fills);
+    const Stats hit = Summarise(cached);
+    std::printf("500 new glyphs, median (min .. max) over %d fresh fonts:\n", SAMPLES);
+    std::printf("  first use (cache fill) %8.1f us  (%.1f .. %.1f)\n", fill.median * 1e6,
+                fill.low * 1e6, fill.high * 1e6);
+    std::printf("  cached                 %8.1f us  (%.1f .. %.1f)\n", hit.median * 1e6,
+                hit.low * 1e6, hit.high * 1e6);
+    std::printf("  fill / cached: %.1fx\n", fill.median / hit.median);
+
+    sdlSide.Stop();
+    FreeTTFFont(lumoraSide.font);
+    InstallRenderBackend(nullptr, 0, 0);
+    EndTTFEngine();
+    SDL_Quit();
+    return 0;
+}
