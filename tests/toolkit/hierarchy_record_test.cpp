@@ -69,24 +69,37 @@ TEST(HierarchyRecordTest, RoundTripKeepsEveryFieldAndTheLayout) {
     EXPECT_EQ(Encoded(*read), bytes);
 }
 
-TEST(HierarchyRecordTest, PixelExactRecordIsReadAndDropped) {
-    // A pixel-exact volume stores only its tint; the box after it must still line up.
-    lumora::TByteWriter writer;
-    writer.WriteName("h");
-    writer.WriteI32(2);
-    writer.WriteI32(0);
-    writer.WriteU8(tPixelPerfectCollisionType);
-    writer.WriteBytes(std::vector<uint8_t>{255, 0, 0});
-    writer.WriteU8(tBoundingBoxType);
-    TBoundingBox({1, 2, 0}, {3, 4, 0}, "after").Encode(writer);
-    const auto bytes = writer.Take();
+// Volumes that are not kept: a pixel-exact one (its record is only its tint) and a type this
+// reader does not know (its type byte alone, skipped). The box after them must still line up.
+TEST(HierarchyRecordTest, VolumesNotKeptAreSkippedAndTheNextLinesUp) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        std::vector<uint8_t> record;
+    };
+    const Case cases[] = {
+        {"pixel exact", tPixelPerfectCollisionType, {255, 0, 0}},
+        {"unknown type 7", 7, {}},
+        {"unknown type 200", 200, {}},
+    };
+    for (const Case& c : cases) {
+        lumora::TByteWriter writer;
+        writer.WriteName("h");
+        writer.WriteI32(2);
+        writer.WriteI32(0);
+        writer.WriteU8(c.type);
+        writer.WriteBytes(c.record);
+        writer.WriteU8(tBoundingBoxType);
+        TBoundingBox({1, 2, 0}, {3, 4, 0}, "after").Encode(writer);
+        const auto bytes = writer.Take();
 
-    lumora::TByteReader reader(bytes);
-    const auto read = TBoundingHierarchy::CreateDecode(reader, "", false);
-    ASSERT_TRUE(read);
-    ASSERT_EQ(read->m_BoundingVolumes.size(), 1u);
-    EXPECT_EQ(read->m_BoundingVolumes[0]->m_Name, "after");
-    EXPECT_EQ(reader.Position(), bytes.size());
+        lumora::TByteReader reader(bytes);
+        const auto read = TBoundingHierarchy::CreateDecode(reader, "", false);
+        ASSERT_TRUE(read) << c.name;
+        ASSERT_EQ(read->m_BoundingVolumes.size(), 1u) << c.name;
+        EXPECT_EQ(read->m_BoundingVolumes[0]->m_Name, "after") << c.name;
+        EXPECT_EQ(reader.Position(), bytes.size()) << c.name;
+    }
 }
 
 TEST(HierarchyRecordTest, MalformedRecordsAreRefused) {
@@ -115,7 +128,6 @@ TEST(HierarchyRecordTest, MalformedRecordsAreRefused) {
         {"empty", {}},
         {"truncated by one byte", {good.begin(), good.end() - 1}},
         {"header only", {good.begin(), good.begin() + 200}},
-        {"unknown type", OneVolumeRecord(7, std::vector<uint8_t>(300, 0))},
         {"negative volume count", OneVolumeRecord(0, {}, -1)},
         {"count beyond the bytes", OneVolumeRecord(0, std::vector<uint8_t>(275, 0), 1000)},
         {"negative vertex count", negativePolygon},

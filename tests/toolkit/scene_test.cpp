@@ -304,3 +304,21 @@ TEST(SceneRootsTest, RootsInTheirOrder) {
 }
 
 }  // namespace
+
+// A node showing a sprite that someone else owns draws nothing once the owner frees it, and so
+// do copies of the node made before.
+TEST(SceneNodeTest, BorrowedSpriteFreedByItsOwnerIsNoLongerDrawn) {
+    toolkit_test::TRecordingRenderer renderer;
+    auto sprite = std::make_unique<TSprite>(MakeSprite(4, 4));
+    TBaseSceneNode root;
+    auto* node = root.AddChild(std::make_unique<TSceneNode>("Default", sprite.get(), false));
+    root.AddChild(node->Clone());
+    root.UpdateAsRoot(0);
+    renderer.Frame([&] { root.Render(); });
+    ASSERT_EQ(renderer.quads.size(), 2u);
+    EXPECT_EQ(renderer.quads[0].sprite, sprite.get());
+    sprite.reset();
+    root.UpdateAsRoot(0);
+    renderer.Frame([&] { root.Render(); });
+    EXPECT_TRUE(renderer.quads.empty());
+}

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/weak_ref.h"
+
 enum TRendererType : int {
     tNone = 0,
     tOpenGL = 1,
@@ -56,12 +58,17 @@ struct TSprite {
 
     TSprite() = default;
     ~TSprite();
+    // For checked links (TWeakRef<TSprite>) from those who show a sprite they do not own.
+    const TLifeToken& GetLifeToken() const { return m_LifeToken; }
     TSprite(const TSprite&) = delete;
     TSprite& operator=(const TSprite&) = delete;
     TSprite(TSprite&& other) noexcept;
     TSprite& operator=(TSprite&& other) noexcept;
 
     bool HasPixels() const { return !ColorData.empty() && Width > 0 && Height > 0; }
+
+  private:
+    TLifeToken m_LifeToken;
 };
 
 // The registry lock: file resolution, image decoding and registry changes run under it.

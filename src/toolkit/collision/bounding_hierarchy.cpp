@@ -12,7 +12,8 @@
 namespace {
 constexpr const char* LOG_CATEGORY = "TBoundingHierarchy.Decode";
 // The smallest possible records, used to bound the counts read from a file.
-constexpr size_t MIN_VOLUME_BYTES = 1 + 3;
+// An unknown type is its type byte alone.
+constexpr size_t MIN_VOLUME_BYTES = 1;
 constexpr size_t MIN_HIERARCHY_BYTES = lumora::NAME_RECORD_SIZE + 8;
 constexpr size_t PIXEL_PERFECT_RECORD_SIZE = 3;
 
@@ -184,7 +185,7 @@ bool TBoundingHierarchy::DecodeAt(lumora::TByteReader& vReader, bool doDecode, i
             continue;
         }
         auto volume = MakeEmptyVolume(type);
-        if (!volume) return Fail("unknown volume type " + std::to_string(type));
+        if (!volume) continue;  // a type this reader does not know: its byte alone is skipped
         if (!volume->Decode(vReader, doDecode)) return Fail("truncated volume record");
         AddBoundingVolume(std::move(volume));
     }

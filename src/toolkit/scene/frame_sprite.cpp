@@ -57,14 +57,20 @@ TFrameSprite::TFrameSprite(std::vector<TSprite> vFrames)
     : m_Frames(std::move(vFrames)), m_NumFrames(static_cast<int>(m_Frames.size())) {}
 
 std::unique_ptr<TFrameSprite> TFrameSprite::Clone() const {
-    if (m_IsUsingSpritePointer) return std::make_unique<TFrameSprite>(m_SpritePointer);
+    if (m_IsUsingSpritePointer) {
+        auto copy = std::make_unique<TFrameSprite>();
+        copy->m_IsUsingSpritePointer = true;
+        copy->m_SpritePointer = m_SpritePointer;
+        copy->m_NumFrames = m_NumFrames;
+        return copy;
+    }
     std::vector<TSprite> frames(m_Frames.size());
     for (size_t i = 0; i < m_Frames.size(); ++i) CopySprite(m_Frames[i], frames[i]);
     return std::make_unique<TFrameSprite>(std::move(frames));
 }
 
 TSprite* TFrameSprite::GetFrame(int vIndex) {
-    if (m_IsUsingSpritePointer) return m_SpritePointer;
+    if (m_IsUsingSpritePointer) return m_SpritePointer.Get();
     if (vIndex < 0 || vIndex >= static_cast<int>(m_Frames.size())) return nullptr;
     return &m_Frames[static_cast<size_t>(vIndex)];
 }

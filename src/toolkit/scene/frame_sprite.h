@@ -1,12 +1,13 @@
 #pragma once
-// The frames of a visual: sprites it owns, or one sprite borrowed from someone else (which must
-// outlive the frame sprite).
+// The frames of a visual: sprites it owns, or one sprite borrowed from someone else through a
+// checked link (a borrowed sprite that its owner frees reads as no frame).
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/weak_ref.h"
 #include "platform/render/sprite.h"
 
 class TFrameSprite {
@@ -14,7 +15,7 @@ class TFrameSprite {
     std::vector<TSprite> m_Frames;
     int m_NumFrames = 0;
     bool m_IsUsingSpritePointer = false;
-    TSprite* m_SpritePointer = nullptr;
+    TWeakRef<TSprite> m_SpritePointer;
 
     TFrameSprite() = default;
     // Frame k comes from vFolderPath + "\" + vAnimationName + (vStartNumber + k, at least
@@ -31,7 +32,8 @@ class TFrameSprite {
 
     // Owned frames are copied sprite by sprite; a borrowed sprite stays shared.
     std::unique_ptr<TFrameSprite> Clone() const;
-    // The borrowed sprite whatever the index, else frame vIndex; null out of range.
+    // The borrowed sprite whatever the index (null once it is gone), else frame vIndex; null out
+    // of range.
     TSprite* GetFrame(int vIndex);
     void UnloadImageFromVRAM();
     void LoadImageIntoVRAM();
