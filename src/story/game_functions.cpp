@@ -2,6 +2,7 @@
 // random numbers and the debug message; the functions that answer with constants; and the
 // answers of the functions whose subsystem is not built yet.
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -18,6 +19,7 @@
 #include "world/level_file.h"
 #include "world/level_setup.h"
 #include "world/profile.h"
+#include "world/world_state.h"
 
 using lumora::script::THostCall;
 using lumora::script::TScriptValue;
@@ -81,6 +83,13 @@ void RegisterInterfaceAndGame(lumora::script::TScriptEngine& e) {
     Bind(e, "ExitGame", [](THostCall&) {
         if (StoryHooks().exitGame) StoryHooks().exitGame();
     });
+    Bind(e, "ShakeScreen", [](THostCall& c) {
+        isShaking = true;
+        shakingRadius = static_cast<int>(std::clamp<int64_t>(c.Int(0), 0, INT32_MAX));
+        shakingChrono = static_cast<float>(c.Int(1));
+        isShakingInfinite = c.Int(1) < 0;
+    });
+    Bind(e, "StopScreenShake", [](THostCall&) { isShaking = false; });
     Bind(e, "GetChrono", [](THostCall& c) { c.ReturnInt(lumora::Round(GetChrono())); });
     Bind(e, "RandomNumber", [](THostCall& c) {
         const int64_t range = c.Int(0);
@@ -118,6 +127,17 @@ void RegisterStoryMedia(lumora::script::TScriptEngine& e) {
     Bind(e, "GetLabelFromID", [](THostCall& c) { c.ReturnStr(Utf16To1252(GetLabel(c.Str(0)))); });
     Bind(e, "PlayCutscene", [](THostCall& c) {
         if (StoryHooks().playCutscene) StoryHooks().playCutscene(StoredText(c.Str(0)));
+    });
+    Bind(e, "PlayCutsceneTriggerItem", [](THostCall& c) {
+        cutsceneItemToTrigger = GetItemKeyword(c.Str(1));
+        if (StoryHooks().playCutscene) StoryHooks().playCutscene(StoredText(c.Str(0)));
+    });
+    // The item is held still for two updates while the screen flow takes the pick.
+    Bind(e, "SetPhotoTarget", [](THostCall& c) {
+        const int item = GetItemKeyword(c.Str(0));
+        if (item < 0 || item >= static_cast<int>(level.item.size())) return;
+        level.item[item].IdleCoef = 2;
+        ItemToPick = c.Str(0);
     });
     Bind(e, "PlayBackgroundMusic", [](THostCall& c) {
         level.lastGameMusicPlayed = StoredText(c.Str(0));

@@ -26,7 +26,9 @@
 #include "world/level_file.h"
 #include "world/level_setup.h"
 #include "world/profile.h"
+#include "world/world_definition.h"
 #include "world/world_hooks.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -169,6 +171,9 @@ class Catalogue : public ::testing::Test {
         }
         CreateCurrentProfile("tester").totalNumPoints = 3;
         debugMessage.clear();
+        screenSetToLaunch.clear();
+        screenSetToLoad.clear();
+        ResetWorldFrameState();
         xmouse = ymouse = 0;
         nonInteractiveMode = false;
         WorldHooks().applyItemPathCoord = [](int itemID, int moveID, int nodeID, float coef) {
@@ -705,6 +710,87 @@ TEST_F(Catalogue, PathsAndPositions) {
     });
 }
 
+TEST_F(Catalogue, Navigation) {
+    static float fadeMs = 0;
+    StoryHooks().setFadingDuration = [](float ms) { fadeMs = ms; };
+    WorldDefinition = {};
+    WorldDefinition.numberOfScreenSets = 2;
+    WorldDefinition.screenSet[0].filename = "data\\levels\\Farm.level";
+    WorldDefinition.screenSet[1].filename = "data\\levels\\Meadow.level";
+    Run({
+        // An unknown location changes nothing; a second move while one runs is ignored.
+        {"MoveToLocation",
+         "MoveToLocation('nowhere', 'LEFT', '', 1, ''); "
+         "MoveToLocation('barn', ' fade ', '', 0.5, 'TRANSITION_TYPE_CONST'); "
+         "MoveToLocation('yard', 'LEFT', '', 1, 'TRANSITION_TYPE_ACC');",
+         {},
+         [] {
+             EXPECT_TRUE(movingTransition);
+             EXPECT_EQ(movingTransitionTarget, 1);
+             EXPECT_EQ(movingTransitionType, TRANSITION_FADE);
+             EXPECT_EQ(transitionMoveType, TRANSITION_TYPE_CONST);
+             EXPECT_EQ(movingTransitionFrontScreen, -1);
+             EXPECT_TRUE(triggeredOnScreenExitEvent);
+         }},
+        // A file the world does not list is refused: the player stays.
+        {"GotoScreenSet",
+         "GotoScreenSet('DATA\\LEVELS\\meadow.level');",
+         {},
+         [] {
+             EXPECT_EQ(screenSetToLaunch, "DATA\\LEVELS\\meadow.level");
+             EXPECT_EQ(screenSetToLoad, screenSetToLaunch);
+             EXPECT_TRUE(transition);
+             EXPECT_EQ(fadeMs, 500);
+         }},
+        {"GotoScreenSet (unknown)",
+         "GotoScreenSet('data\\levels\\Nowhere.level');",
+         {},
+         [] {
+             EXPECT_EQ(screenSetToLaunch, "");
+             EXPECT_FALSE(transition);
+             EXPECT_TRUE(LogHas("GotoScreenSet: no screen set data\\levels\\Nowhere.level"));
+         }},
+        {"GotoScreenSetWithZoom",
+         "GotoScreenSetWithZoom('data\\levels\\Meadow.level', 300, 200, "
+         "2.5, 1.5, 'TRANSITION_TYPE_ACC');",
+         {},
+         [] {
+             EXPECT_EQ(screenSetToLoad, "data\\levels\\Meadow.level");
+             EXPECT_EQ(fadeMs, 1500);
+             EXPECT_TRUE(movingTransition);
+             EXPECT_EQ(movingTransitionType, TRANSITION_ZOOM);
+             EXPECT_EQ(movingTransitionTarget, level.currentLocation);
+             EXPECT_EQ(movingSpeed, 1.5f);
+             EXPECT_EQ(m_ZoomTransitionCenterX, 300);
+             EXPECT_EQ(m_ZoomTransitionCenterY, 200);
+             EXPECT_EQ(m_ZoomTransitionMaxZoom, 2.5f);
+         }},
+        // The visual's name matches exactly (case-sensitive); unknown names and locations do
+        // nothing.
+        {"SetMaingroundBackgroundImage",
+         "SetMaingroundBackgroundImage(1, 'barn_night'); "
+         "SetMaingroundBackgroundImage(0, 'BARN_NIGHT'); "
+         "SetMaingroundBackgroundImage(15, 'barn_night');",
+         {},
+         [] {
+             EXPECT_EQ(level.location[1].mainLayer.id, 2);
+             EXPECT_EQ(level.location[1].mainLayer.key.View(), "barn_night");
+             EXPECT_EQ(level.location[0].mainLayer.key.View(), "yard_bg");
+         }},
+        {"ChangeLens",
+         "ChangeLens('LENS_XRAY');",
+         {},
+         [] { EXPECT_EQ(lensAttachedToMouse, "LENS_XRAY"); }},
+        {"GetCurrentLens",
+         "Say(GetCurrentLens()); ChangeLens('LENS_LIGHT'); Say(GetCurrentLens());",
+         {"LENS_NORMAL", "LENS_LIGHT"},
+         {},
+         [] { lensAttachedToMouse = "LENS_NORMAL"; }},
+    });
+    StoryHooks() = {};
+    WorldDefinition = {};
+}
+
 TEST_F(Catalogue, ProgressionInterfaceAndGame) {
     struct Calls {
         int titles = 0, exits = 0;
@@ -770,6 +856,33 @@ TEST_F(Catalogue, ProgressionInterfaceAndGame) {
          "PlayCutscene('data\\cutscenes\\Intro.cutscene');",
          {},
          [] { EXPECT_EQ(calls.cutscene, "data\\cutscenes\\Intro.cutscene"); }},
+        // The item is held for two updates; an unknown name does nothing.
+        {"SetPhotoTarget",
+         "SetPhotoTarget('nosuch'); SetPhotoTarget('lamp');",
+         {},
+         [] {
+             EXPECT_EQ(Lamp().IdleCoef, 2);
+             EXPECT_EQ(ItemToPick, "lamp");
+         }},
+        {"PlayCutsceneTriggerItem",
+         "PlayCutsceneTriggerItem('data\\cutscenes\\End.cutscene', 'LAMP');",
+         {},
+         [] {
+             EXPECT_EQ(cutsceneItemToTrigger, LAMP);
+             EXPECT_EQ(calls.cutscene, "data\\cutscenes\\End.cutscene");
+         }},
+        {"ShakeScreen",
+         "ShakeScreen(12, -1);",
+         {},
+         [] {
+             EXPECT_TRUE(isShaking);
+             EXPECT_TRUE(isShakingInfinite);
+             EXPECT_EQ(shakingRadius, 12);
+         }},
+        {"StopScreenShake",
+         "ShakeScreen(4, 100); StopScreenShake;",
+         {},
+         [] { EXPECT_FALSE(isShaking); }},
         {"GetChrono", "Say(I(GetChrono()));", {std::to_string(std::lround(GetChrono()))}},
         // A range with no number in it answers 0, with a log line.
         {"RandomNumber",
@@ -818,12 +931,6 @@ TEST_F(Catalogue, ProgressionInterfaceAndGame) {
 // and answers its unknown value. (PlayBackgroundMusic and PlayBackgroundMusicNoFade already
 // remember the music for the screen set; only the playing waits.)
 const std::vector<std::string> WAITING_FUNCTIONS = {
-    // navigation, until the world state of transitions and lenses is in
-
-    "GotoScreenSet",
-    "GotoScreenSetWithZoom",
-    "ChangeLens",
-    "GetCurrentLens",
     // inventory and tools
     "HasItem",
     "IsItemInPlayerInventory",
@@ -836,7 +943,6 @@ const std::vector<std::string> WAITING_FUNCTIONS = {
     "AddInventoryItemFromPos",
     "PickupTool",
     "PutdownTool",
-    "SetPhotoTarget",
     "AddItemToPlayerInventoryWithPhoto",
     "AddItemToPlayerInventoryFromPosWithPhoto",
     // hidden-object lists
@@ -881,8 +987,7 @@ const std::vector<std::string> WAITING_FUNCTIONS = {
     "ShowDialogSeries",
     "ShowDialogSeriesDetailed",
     "ShowTip",
-    // cutscene items, videos, close-ups and mini-games
-    "PlayCutsceneTriggerItem",
+    // videos, close-ups and mini-games
     "PlayVideo",
     "LaunchVignette",
     "CloseVignette",
@@ -901,8 +1006,6 @@ const std::vector<std::string> WAITING_FUNCTIONS = {
     // interface bar
     "EnableHints",
     "AddBook",
-    "ShakeScreen",
-    "StopScreenShake",
 };
 
 TEST_F(Catalogue, WaitingFunctionsSayItOnceAndAnswerTheirUnknownValue) {
