@@ -29,7 +29,8 @@ bool ReadSource(const std::string& path, std::string& out) {
 
 // For check: every host function is known to the compiler; nothing runs.
 void DeclareForCheck(TScriptEngine& engine) {
-    DeclareHostFunctions(engine, [](const std::string&) { return lumora::script::THostFunction{}; });
+    DeclareHostFunctions(engine,
+                         [](const std::string&) { return lumora::script::THostFunction{}; });
 }
 
 // For run: DebugLog prints its text; a call of any other host function, which would act on a
@@ -39,12 +40,12 @@ void DeclareForRun(TScriptEngine& engine) {
     DeclareHostFunctions(engine, [noted](const std::string& name) {
         return [noted, name](lumora::script::THostCall&) {
             if (noted->insert(name).second)
-                std::cerr << "note: " << name << " has no game to act on here; it returns 0 or ''\n";
+                std::cerr << "note: " << name
+                          << " has no game to act on here; it returns 0 or ''\n";
         };
     });
-    engine.BindHostFunction("DebugLog", [](lumora::script::THostCall& call) {
-        std::cout << call.Str(0) << '\n';
-    });
+    engine.BindHostFunction(
+        "DebugLog", [](lumora::script::THostCall& call) { std::cout << call.Str(0) << '\n'; });
     engine.BindHostFunction("ClearLog", [](lumora::script::THostCall&) {});
 }
 

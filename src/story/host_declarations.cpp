@@ -270,8 +270,7 @@ bool DeclareHostFunctions(lumora::script::TScriptEngine& engine,
         std::string error;
         const std::string name = DeclaredFunctionName(declaration);
         if (!engine.DeclareHostFunction(declaration, makeDefault(name), &error)) {
-            Log.LogError("Cannot declare " + std::string(declaration) + ": " + error,
-                         "ScriptHost");
+            Log.LogError("Cannot declare " + std::string(declaration) + ": " + error, "ScriptHost");
             all = false;
         }
     }

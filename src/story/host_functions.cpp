@@ -1,10 +1,15 @@
 #include "story/host_functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "base/log.h"
 #include "base/rounding.h"
+#include "platform/input/frame_input.h"
+#include "story/emitter_functions.h"
+#include "story/host_binding.h"
+#include "story/script_text.h"
 #include "world/keywords.h"
 #include "world/level_file.h"
 #include "world/level_setup.h"
@@ -30,13 +35,6 @@ TItemCoreStuff* Named(const std::string& name) {
 
 // Registers a function on the current item; nothing happens without one.
 using TItemAction = std::function<void(TItemCoreStuff&, THostCall&)>;
-
-void Bind(lumora::script::TScriptEngine& engine, const char* name,
-          lumora::script::THostFunction fn) {
-    if (!engine.BindHostFunction(name, std::move(fn))) {
-        Log.LogError(std::string("Host function not declared: ") + name, "RegisterFunctions");
-    }
-}
 
 // On the current item.
 void OnCurrent(lumora::script::TScriptEngine& engine, const char* name, TItemAction action) {
@@ -92,6 +90,27 @@ bool SetItemPathByIndex(int itemID, const std::string& pathID) {
 std::string CurrentPathName(const TItemCoreStuff& it) {
     if (it.currentMove < 0 || it.currentMove >= static_cast<int>(it.move.size())) return {};
     return it.move[it.currentMove].key.key.Str();
+}
+
+// How far ItemMouseAvoid and ItemMouseFollow move a reference point per call (normalised).
+constexpr double MOUSE_NUDGE = 0.01;
+
+// Moves the item's reference point MOUSE_NUDGE towards the mouse (direction +1) or away from it
+// (-1) when the mouse is closer than `radius`. Following stops on the mouse instead of jumping
+// past it; avoiding a mouse exactly on the point moves to the right, as there is no line to
+// move along.
+void NudgeReferencePoint(TItemCoreStuff& it, double radius, int direction) {
+    const double dx = static_cast<double>(xmouse) - it.XStart;
+    const double dy = static_cast<double>(ymouse) - it.YStart;
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    if (!(distance < radius)) return;
+    if (distance == 0) {
+        if (direction < 0) it.XStart = static_cast<float>(it.XStart - MOUSE_NUDGE * direction);
+        return;
+    }
+    const double step = direction > 0 ? std::min(MOUSE_NUDGE, distance) : -MOUSE_NUDGE;
+    it.XStart = static_cast<float>(it.XStart + dx / distance * step);
+    it.YStart = static_cast<float>(it.YStart + dy / distance * step);
 }
 
 void RegisterFlags(lumora::script::TScriptEngine& e) {
@@ -169,13 +188,14 @@ void RegisterFlags(lumora::script::TScriptEngine& e) {
             [](TItemCoreStuff& it, THostCall& c) { it.showHint = c.Bool(1); });
     OnCurrent(e, "GetHintString",
               [](TItemCoreStuff& it, THostCall& c) { c.ReturnStr(it.hintName.View()); });
-    OnCurrent(e, "SetHintString", [](TItemCoreStuff& it, THostCall& c) { it.hintName = c.Str(0); });
+    OnCurrent(e, "SetHintString",
+              [](TItemCoreStuff& it, THostCall& c) { it.hintName = StoredText(c.Str(0)); });
     OnNamed(
         e, "GetItemHintString",
         [](TItemCoreStuff& it, THostCall& c) { c.ReturnStr(it.hintName.View()); },
         [](THostCall& c) { c.ReturnStr(""); });
     OnNamed(e, "SetItemHintString",
-            [](TItemCoreStuff& it, THostCall& c) { it.hintName = c.Str(1); });
+            [](TItemCoreStuff& it, THostCall& c) { it.hintName = StoredText(c.Str(1)); });
     Bind(e, "ShowItemHint", [](THostCall& c) { level.HintItem = GetItemKeyword(c.Str(0)); });
     OnCurrent(e, "SetCursor", [](TItemCoreStuff& it, THostCall& c) {
         it.specificCursor = static_cast<uint8_t>(c.Int(0));
@@ -237,7 +257,7 @@ void RegisterVariables(lumora::script::TScriptEngine& e) {
         c.ReturnStr(ValidVar(c.Int(0)) ? it.variable[c.Int(0)].stringValue.View() : "");
     });
     OnCurrent(e, "SetString", [](TItemCoreStuff& it, THostCall& c) {
-        if (ValidVar(c.Int(0))) it.variable[c.Int(0)].stringValue = c.Str(1);
+        if (ValidVar(c.Int(0))) it.variable[c.Int(0)].stringValue = StoredText(c.Str(1));
     });
     OnNamed(
         e, "GetItemString",
@@ -246,12 +266,12 @@ void RegisterVariables(lumora::script::TScriptEngine& e) {
         },
         [](THostCall& c) { c.ReturnStr(""); });
     OnNamed(e, "SetItemString", [](TItemCoreStuff& it, THostCall& c) {
-        if (ValidVar(c.Int(1))) it.variable[c.Int(1)].stringValue = c.Str(2);
+        if (ValidVar(c.Int(1))) it.variable[c.Int(1)].stringValue = StoredText(c.Str(2));
     });
     // Named variables: argument `first` is the name, the value follows it.
     const auto getFriendly = [](bool text, std::size_t first) {
         return [text, first](TItemCoreStuff& it, THostCall& c) {
-            const int id = GetFriendlyVariableID(it, c.Str(first));
+            const int id = GetFriendlyVariableID(it, StoredText(c.Str(first)));
             if (text) {
                 c.ReturnStr(id >= 0 ? it.friendlyVariable[id].stringValue.View() : "");
             } else {
@@ -261,10 +281,10 @@ void RegisterVariables(lumora::script::TScriptEngine& e) {
     };
     const auto setFriendly = [](bool text, std::size_t first) {
         return [text, first](TItemCoreStuff& it, THostCall& c) {
-            const int id = AddFriendlyVariableID(it, c.Str(first));
+            const int id = AddFriendlyVariableID(it, StoredText(c.Str(first)));
             if (id < 0) return;
             if (text) {
-                it.friendlyVariable[id].stringValue = c.Str(first + 1);
+                it.friendlyVariable[id].stringValue = StoredText(c.Str(first + 1));
             } else {
                 it.friendlyVariable[id].floatValue = static_cast<float>(c.Real(first + 1));
             }
@@ -292,7 +312,13 @@ void RegisterPaths(lumora::script::TScriptEngine& e) {
         TItemCoreStuff& it = level.item[itemID];
         const TItemMove& move = it.move[it.currentMove];
         const int64_t node = c.Int(2);
-        if (node < 0 || node >= static_cast<int64_t>(move.step.size())) return;
+        if (node < 0 || node >= static_cast<int64_t>(move.step.size())) {
+            // The move has started from its first step; a step it does not have is not taken.
+            Log.LogWarning("SetItemPathNode: move " + c.Str(1) + " of item " + c.Str(0) +
+                               " has no step " + std::to_string(node),
+                           "PROCESS_FUNCTION");
+            return;
+        }
         it.currentStep = static_cast<int32_t>(node);
         if (WorldHooks().applyItemPathCoord) {
             WorldHooks().applyItemPathCoord(itemID, it.currentMove, it.currentStep, 0.0f);
@@ -371,6 +397,12 @@ void RegisterPaths(lumora::script::TScriptEngine& e) {
         it.YStart = static_cast<float>(c.Real(2));
         it.ANStart = static_cast<float>(c.Real(3));
     });
+    Bind(e, "GetMouseX", [](THostCall& c) { c.ReturnReal(xmouse); });
+    Bind(e, "GetMouseY", [](THostCall& c) { c.ReturnReal(ymouse); });
+    OnNamed(e, "ItemMouseAvoid",
+            [](TItemCoreStuff& it, THostCall& c) { NudgeReferencePoint(it, c.Real(3), -1); });
+    OnNamed(e, "ItemMouseFollow",
+            [](TItemCoreStuff& it, THostCall& c) { NudgeReferencePoint(it, c.Real(3), +1); });
     Bind(e, "SetMaingroundBackgroundImage", [](THostCall& c) {
         const int64_t location = c.Int(0);
         if (location < 0 || location >= std::min(level.nbLocations, LEVEL_MAX_LOCATIONS)) return;
@@ -391,4 +423,11 @@ void RegisterItemFunctions(lumora::script::TScriptEngine& engine) {
     RegisterFlags(engine);
     RegisterVariables(engine);
     RegisterPaths(engine);
+}
+
+void RegisterHostFunctions(lumora::script::TScriptEngine& engine) {
+    RegisterItemFunctions(engine);
+    RegisterStoryFunctions(engine);
+    RegisterGameFunctions(engine);
+    RegisterEmitterFunctions(engine);
 }

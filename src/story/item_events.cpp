@@ -10,8 +10,6 @@
 #include "world/world_transition.h"
 #include "world/world_update.h"
 
-using lumora::script::THostCall;
-
 namespace {
 
 void RaiseItemEvent(int eventID, const std::string& code, const TItemEventArgs& a) {
@@ -75,15 +73,4 @@ void InstallItemEventDispatch() {
     TWorldHooks& hooks = WorldHooks();
     hooks.raiseItemEvent = RaiseItemEvent;
     hooks.applyItemPathCoord = ApplyItemPathCoord;
-    BindScriptFunction("MoveToLocation", [](THostCall& c) {
-        StartMovingTransition(c.Str(0), c.Str(1), c.Str(2), static_cast<float>(c.Real(3)),
-                              c.Str(4));
-    });
-    BindScriptFunction("ShakeScreen", [](THostCall& c) {
-        isShaking = true;
-        shakingRadius = static_cast<int>(std::max<int64_t>(c.Int(0), 0));
-        shakingChrono = static_cast<float>(c.Int(1));
-        isShakingInfinite = c.Int(1) < 0;
-    });
-    BindScriptFunction("StopScreenShake", [](THostCall&) { isShaking = false; });
 }

@@ -1,13 +1,12 @@
 #include "story/script_host.h"
 
 #include <deque>
-#include <set>
 
 #include "base/log.h"
-#include "story/emitter_functions.h"
+#include "story/host_binding.h"
 #include "story/host_declarations.h"
-#include "story/item_events.h"
 #include "story/host_functions.h"
+#include "story/item_events.h"
 #include "world/level_file.h"
 #include "world/level_setup.h"
 #include "world/world_hooks.h"
@@ -37,19 +36,9 @@ int runningDepth = 0;
 std::vector<int> runningItems;  // ScriptCurrentItem of each running script, innermost last
 std::deque<TPendingEvent> pendingEvents;
 
-// A declared function whose subsystem is not built yet: the call is said once per name and
-// returns the engine's zero value.
-lumora::script::THostFunction NotAvailableYet(const std::string& name) {
-    return [name](lumora::script::THostCall&) {
-        static std::set<std::string> reported;
-        if (reported.insert(name).second)
-            Log.LogWarning(name + " is not available yet", "PROCESS_FUNCTION");
-    };
-}
-
 std::unique_ptr<lumora::script::TScriptEngine> MakeEngine() {
     auto engine = std::make_unique<lumora::script::TScriptEngine>();
-    DeclareHostFunctions(*engine, NotAvailableYet);
+    DeclareHostFunctions(*engine, [](const std::string& name) { return NotAvailableYet(name); });
     return engine;
 }
 
@@ -125,8 +114,7 @@ std::vector<TScriptValue> Strings(const std::string& a, const std::string& b) {
 lumora::script::TScriptEngine& ScriptEngine() {
     static const std::unique_ptr<lumora::script::TScriptEngine> engine = [] {
         auto made = MakeEngine();
-        RegisterItemFunctions(*made);
-        RegisterEmitterFunctions(*made);
+        RegisterHostFunctions(*made);
         return made;
     }();
     return *engine;

@@ -82,7 +82,8 @@ void ComputeItemAnimationKeyword(int itemID, TKeyWord& key) {
 }
 
 int GetFriendlyVariableID(const TItemCoreStuff& item, std::string_view VariableName) {
-    const std::string wanted = UpperCase1252(VariableName);
+    // Cut as Add stores it, so that a long name finds its own variable again.
+    const std::string wanted = UpperCase1252(VariableName.substr(0, ITEM_PARAM_SIZE));
     int found = -1;
     const int count = ClampCount(item.nbFriendlyVariables, ITEM_MAX_PARAMS);
     for (int i = 0; i < count; ++i) {

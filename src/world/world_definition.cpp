@@ -1,11 +1,13 @@
 #include "world/world_definition.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "platform/archive/packer.h"
 #include "base/ini.h"
 #include "base/log.h"
+#include "base/text.h"
+#include "platform/archive/packer.h"
 
 TWorldDefinition WorldDefinition;
 
@@ -110,4 +112,18 @@ TLevelStart ReadLevelDefinition(int levelID, const std::string& iniText) {
     start.endCutsceneFile =
         ini.ReadString("General", "endCutscene", "").substr(0, MAX_CUTSCENE_NAME);
     return start;
+}
+
+int FindScreenSetByFile(const std::string& fileName) {
+    const int count = std::clamp(WorldDefinition.numberOfScreenSets, 0, WORLD_MAX_SCREENSETS);
+    for (int i = 0; i < count; ++i) {
+        if (lumora::SameText(WorldDefinition.screenSet[i].filename, fileName)) return i;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (lumora::SameText(WithoutFolder(WorldDefinition.screenSet[i].filename),
+                             WithoutFolder(fileName))) {
+            return i;
+        }
+    }
+    return -1;
 }

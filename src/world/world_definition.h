@@ -28,6 +28,12 @@ extern TWorldDefinition WorldDefinition;
 std::string ReadDataText(const std::string& dataName);
 
 void LoadWorldDefinition();
+
+// The tutorial's screen set, which is not in the world definition.
+inline constexpr const char* TUTORIAL_SCREEN_SET = "data\\tutorial.level";
+// Index of the screen set whose file is `fileName` (compared ignoring case, with or without its
+// folder), or -1.
+int FindScreenSetByFile(const std::string& fileName);
 void LoadWorldDefinitionFromText(const std::string& iniText);
 
 // One counted screen of a level.

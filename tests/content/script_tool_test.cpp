@@ -3,51 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <sstream>
-
 #include "story/host_declarations.h"
 #include "story/script_host.h"
 #include "temp_folder.h"
+#include "tests/support/host_calls.h"
 #include "tools/content/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A call of the declared function with a plain value of each parameter's type.
-std::string CallOf(std::string_view declaration) {
-    std::string call = DeclaredFunctionName(declaration) + "(";
-    const std::size_t open = declaration.find('(');
-    const std::size_t close = declaration.find(')');
-    if (open != std::string_view::npos && close != std::string_view::npos) {
-        std::stringstream groups(std::string(declaration.substr(open + 1, close - open - 1)));
-        std::string group;
-        bool first = true;
-        while (std::getline(groups, group, ';')) {
-            const std::size_t colon = group.find(':');
-            if (colon == std::string::npos) continue;
-            std::string type = group.substr(colon + 1);
-            for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            const char* value = type.find("string") != std::string::npos    ? "''"
-                                : type.find("single") != std::string::npos  ? "0.5"
-                                : type.find("boolean") != std::string::npos ? "false"
-                                                                            : "1";
-            const std::size_t names = 1 + std::count(group.begin(), group.begin() + colon, ',');
-            for (std::size_t i = 0; i < names; ++i) {
-                call += (first ? "" : ", ") + std::string(value);
-                first = false;
-            }
-        }
-    }
-    return call + ");";
-}
-
 // One script that calls every function of the catalogue.
 std::string EveryHostFunctionScript() {
     std::string source = "begin\n";
     for (std::string_view declaration : HostFunctionDeclarations())
-        source += "  " + CallOf(declaration) + "\n";
+        source += "  " + HostCallOf(declaration) + "\n";
     return source + "end.\n";
 }
 
@@ -91,12 +61,13 @@ TEST(ScriptTool, AcceptsAndRefusesWhatTheGameAcceptsAndRefuses) {
 
 TEST(ScriptTool, RunPrintsDebugLogAndCarriesOnPastOtherHostFunctions) {
     TempFolder folder;
-    folder.Write("run.pas",
-                 "begin\n  SetVisible(true);\n  DebugLog('visible? ' + IntToStr(Ord(IsVisible())));\n"
-                 "end.\n");
-    EXPECT_EQ(content::RunProgram(LUMORA_TOOL,
-                                  {"script", "run", (folder.Path() / "run.pas").string()}),
-              0);
+    folder.Write(
+        "run.pas",
+        "begin\n  SetVisible(true);\n  DebugLog('visible? ' + IntToStr(Ord(IsVisible())));\n"
+        "end.\n");
+    EXPECT_EQ(
+        content::RunProgram(LUMORA_TOOL, {"script", "run", (folder.Path() / "run.pas").string()}),
+        0);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(Keywords, NamedVariables) {
     const std::string longName(65, 'a');
     const int id = AddFriendlyVariableID(item, longName);
     EXPECT_EQ(item.friendlyVariable[id].key.View(), std::string(64, 'A'));
-    EXPECT_EQ(GetFriendlyVariableID(item, longName), -1);
+    // The lookup cuts the name as the store did, so the same long name finds its variable.
+    EXPECT_EQ(GetFriendlyVariableID(item, longName), id);
     EXPECT_EQ(GetFriendlyVariableID(item, std::string(64, 'a')), id);
 
     for (int n = item.nbFriendlyVariables; n < ITEM_MAX_PARAMS; ++n) {
