@@ -1,8 +1,8 @@
 // One frame of the scene toolkit at game scale: a tree of 2,000 nodes (200 of them with
 // collision shapes) updated, hit-tested by the mouse dispatch and rendered to a counting back
 // end, plus 1,000 running animations. Prints nanoseconds per node and per animation, heap
-// allocations per frame once warmed up (the goal is none), and the ratio to a flat baseline
-// that does the same matrix work over a plain array (the least any tree could cost).
+// allocations per frame once warmed up (the goal is none), and the ratio to a floor: a flat
+// array doing only the matrix work (no dispatch or drawing), the least any tree could cost.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -184,7 +184,8 @@ int main() {
     std::printf("heap allocations per frame (steady state): %.2f\n",
                 static_cast<double>(allocationsMeasured) / MEASURED_FRAMES);
     std::printf(
-        "flat array baseline (matrix work only): %.1f ns per node; ratio toolkit/baseline = %.2f\n",
+        "floor, not a peer: a flat array doing only the matrix work (no mouse dispatch, no "
+        "rendering, no animations): %.1f ns per node; toolkit / floor = %.2f\n",
         baselineNsPerNode, nsPerNode / baselineNsPerNode);
 
     UnInitializeAnimationEngine();

@@ -1,6 +1,7 @@
 // Screen-set file speed: loading and saving a 300-item screen set (about 9 MB) against reading
 // and writing the same bytes raw in the same run, and compiling its 300 scripts. Prints each
-// time and the ratio to its raw peer (goal: load and save within 3 times the raw I/O).
+// side's median and spread over interleaved samples and the ratio to its raw peer; both sides'
+// results are checked, and a mismatch fails the run.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaved.h"
 #include "story/script_host.h"
 #include "world/level_codec.h"
 #include "world/level_file.h"
@@ -23,7 +25,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int ITEMS = 300;
-constexpr int RUNS = 7;
+constexpr int SAMPLES = 7;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "world benchmark: %s\n", what);
+    std::exit(1);
+}
 
 std::string ItemScript(int i) {
     return "var count: integer;\n"
@@ -60,37 +67,31 @@ std::unique_ptr<TLevelCoreStuff> MakeLevel() {
     return lvl;
 }
 
-double Best(const std::function<void()>& run) {
-    double best = 1e30;
-    for (int r = 0; r < RUNS; ++r) {
-        const auto start = Clock::now();
-        run();
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    return best;
+template <typename Work>
+double TimeMs(Work&& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void RawWrite(const fs::path& path, const std::vector<uint8_t>& bytes, bool durable) {
+void RawWrite(const fs::path& path, const std::vector<uint8_t>& bytes) {
     const fs::path temporary = path.string() + ".raw";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-    if (durable) ::fsync(fd);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0) {
+        Fail("raw write failed");
+    }
     ::close(fd);
-    ::rename(temporary.c_str(), path.c_str());
+    if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("raw rename failed");
 }
 
 std::vector<uint8_t> RawRead(const fs::path& path) {
     std::vector<uint8_t> bytes(fs::file_size(path));
     const int fd = ::open(path.c_str(), O_RDONLY);
-    if (::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    if (fd < 0 || ::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        Fail("raw read failed");
     ::close(fd);
     return bytes;
-}
-
-void Report(const char* what, double ours, double peer, const char* peerName) {
-    std::printf("%-34s %8.2f ms   %-30s %8.2f ms   ratio %.2f\n", what, ours, peerName, peer,
-                ours / peer);
 }
 
 }  // namespace
@@ -102,32 +103,66 @@ int main() {
     const fs::path raw = dir / "raw.level";
     const auto lvl = MakeLevel();
     const std::vector<uint8_t> bytes = EncodeLevel(*lvl, TLevelFileFormat::Current);
-    std::printf("screen set: %d items, %.1f MB\n", ITEMS, static_cast<double>(bytes.size()) / 1e6);
+    std::printf("screen set: %d items, %.1f MB; %d interleaved samples per side\n", ITEMS,
+                static_cast<double>(bytes.size()) / 1e6, SAMPLES);
 
-    const double save = Best([&] { WriteScreenSetFile(file, *lvl); });
-    const double rawDurable = Best([&] { RawWrite(raw, bytes, true); });
-    const double rawPlain = Best([&] { RawWrite(raw, bytes, false); });
-    const double encode = Best([&] { (void)EncodeLevel(*lvl, TLevelFileFormat::Current); });
-    auto target = std::make_unique<TLevelCoreStuff>();
-    const double load =
-        Best([&] { ReadScreenSetFile(file, *(target = std::make_unique<TLevelCoreStuff>())); });
-    const double rawRead = Best([&] { (void)RawRead(raw); });
+    // Saving: ours encodes, writes, flushes and renames; the peer writes the finished bytes the
+    // same durable way. Every save must succeed and leave exactly the encoded bytes on disk.
+    bench::TSamples save, rawWrite;
+    bench::Interleave(
+        SAMPLES,
+        [&] {
+            bool saved = false;
+            const double ms = TimeMs([&] { saved = WriteScreenSetFile(file, *lvl); });
+            if (!saved) Fail("the screen-set save failed");
+            return ms;
+        },
+        [&] { return TimeMs([&] { RawWrite(raw, bytes); }); }, save, rawWrite);
+    if (RawRead(file) != bytes || RawRead(raw) != bytes) Fail("a saved file differs from the encoded bytes");
 
-    Report("save (encode, write, fsync, rename)", save, rawDurable, "raw write + fsync + rename");
-    Report("save", save, rawPlain, "raw write + rename");
-    Report("encode only", encode, rawPlain, "raw write + rename");
-    Report("load (read, decode)", load, rawRead, "raw read");
+    // Loading: the previous level is freed outside the timed part, as the game frees the old
+    // screen set before it reads the next one.
+    bench::TSamples load, rawRead;
+    std::unique_ptr<TLevelCoreStuff> loaded;
+    std::vector<uint8_t> readBack;
+    bench::Interleave(
+        SAMPLES,
+        [&] {
+            loaded.reset();
+            auto target = std::make_unique<TLevelCoreStuff>();
+            bool ok = false;
+            const double ms = TimeMs([&] { ok = ReadScreenSetFile(file, *target); });
+            if (!ok) Fail("the screen-set load failed");
+            loaded = std::move(target);
+            return ms;
+        },
+        [&] {
+            readBack.clear();
+            readBack.shrink_to_fit();
+            return TimeMs([&] { readBack = RawRead(raw); });
+        },
+        load, rawRead);
+    if (readBack != bytes) Fail("the raw read differs from the file");
+    if (loaded->nbItems != ITEMS || EncodeLevel(*loaded, TLevelFileFormat::Current) != bytes)
+        Fail("the loaded screen set does not give back the same items and bytes");
+
+    bench::PrintComparison("save (encode, write, fsync)", save, "raw write + fsync + rename", rawWrite);
+    bench::PrintComparison("load (read, decode)", load, "raw read", rawRead);
+    std::printf("check: every save succeeded, files hold the encoded bytes, the load re-encodes to them\n");
 
     InitializeScriptHost();
     std::string code;
-    int failed = 0;
-    const double compile = Best([&] {
-        failed = 0;
-        for (const TItemCoreStuff& it : lvl->item)
-            failed += CompileScript(CodeToString(it.source), code) ? 0 : 1;
-    });
-    std::printf("compile %d scripts: %.2f ms (%.3f ms each, %d failed)\n", ITEMS, compile,
-                compile / ITEMS, failed);
+    bench::TSamples compile;
+    for (int sample = 0; sample < SAMPLES; ++sample) {
+        int failed = 0;
+        compile.Values.push_back(TimeMs([&] {
+            for (const TItemCoreStuff& it : lvl->item)
+                failed += CompileScript(CodeToString(it.source), code) ? 0 : 1;
+        }));
+        if (failed != 0) Fail("item scripts failed to compile");
+    }
+    std::printf("compile %d scripts: median %.2f ms (%.2f-%.2f), %.3f ms each\n", ITEMS,
+                compile.Median(), compile.Min(), compile.Max(), compile.Median() / ITEMS);
     fs::remove_all(dir);
     return 0;
 }

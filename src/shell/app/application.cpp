@@ -461,8 +461,26 @@ void GetPortalKey() {
     Log.LogStatus("Third Party Value :" + std::to_string(portalKey), INIT);
 }
 
+// Without --data the current directory is the application folder, as it always was; when it
+// holds no content, an installed copy's data beside the program (<prefix>/share/lumora) is used,
+// so the game starts from a menu entry or any folder.
+std::string ChooseApplicationFolder(const std::string& requested) {
+    if (!requested.empty()) return AbsoluteFolder(requested);
+    const std::string current = AbsoluteFolder("");
+    std::error_code error;
+    if (fs::exists(fs::path(current) / "data", error) ||
+        fs::exists(fs::path(current) / "data.pak", error)) {
+        return current;
+    }
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) return current;
+    const fs::path installed = program.parent_path().parent_path() / "share" / "lumora";
+    if (fs::exists(installed / "data.pak", error)) return AbsoluteFolder(installed.string());
+    return current;
+}
+
 int RunLumora(const TCommandLine& commandLine) {
-    ApplicationDirectory = AbsoluteFolder(commandLine.DataDirectory);
+    ApplicationDirectory = ChooseApplicationFolder(commandLine.DataDirectory);
     lumora::SetApplicationFolder(ApplicationDirectory);
     isInGame = true;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
