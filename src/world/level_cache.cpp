@@ -70,14 +70,6 @@ std::string Number(int64_t value) {
     return std::to_string(value);
 }
 
-// Item pictures carry their own alpha channel; a sprite loaded without an alpha file is
-// marked opaque, which would paint every item as a box.
-void KeepOwnAlpha(TSprite& sprite) {
-    const bool seeThrough = std::any_of(sprite.AlphaData.begin(), sprite.AlphaData.end(),
-                                        [](uint8_t a) { return a != 255; });
-    if (seeThrough) sprite.NoAlphaMode = false;
-}
-
 int64_t SpriteBytes(const TSprite& sprite) {
     return static_cast<int64_t>(sprite.ColorData.size() + sprite.AlphaData.size());
 }
@@ -329,7 +321,6 @@ int64_t DecodeVisualPool(const std::vector<TLevelVisual>& names, std::vector<TSp
                 Log.LogError("Level cache: picture missing or corrupt: " + file, THREAD_ORIGIN);
                 continue;
             }
-            KeepOwnAlpha(visual[v]);
             bytes += SpriteBytes(visual[v]);
         }
     };
