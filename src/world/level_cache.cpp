@@ -154,6 +154,20 @@ void LoadEntry(const std::shared_ptr<TLevelDisplayStuff>& entry, int j, int n) {
                   THREAD_ORIGIN);
     Log.LogStatus("THREAD : Loading " + entry->levelFilename, THREAD_ORIGIN);
     (void)n;
+    if (LevelCacheHooks().beforeDecode) {
+        // A failure here must leave the entry loadable again by a later job.
+        struct TUnmark {
+            const std::shared_ptr<TLevelDisplayStuff>& entry;
+            bool done = false;
+            ~TUnmark() {
+                if (done) return;
+                std::lock_guard lock(levelCacheCS());
+                entry->loading = false;
+            }
+        } unmark{entry};
+        LevelCacheHooks().beforeDecode(entry->levelFilename);
+        unmark.done = true;
+    }
     // In the background one decoder is enough and leaves the cores to the game.
     const int64_t bytes =
         DecodeVisualPool(entry->visualFilenames, entry->visual, urgent ? CoreCount() : 1);

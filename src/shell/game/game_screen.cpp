@@ -218,6 +218,7 @@ void InstallGameScreen() {
     loadWorld = [earlier = std::move(loadWorld)] {
         if (earlier) earlier();
         CreateLevelCache();
+        SetLevelCacheBudget(int64_t{LevelCacheMegabytes} * 1024 * 1024);
     };
     TSceneImages& images = SceneImages();
     images.cursorFrame = SceneCursorFrame;
