@@ -76,6 +76,28 @@ void CheckJson(std::span<const uint8_t> bytes) {
     LevelToJson(*decoded);
 }
 
+// The level cache reads only the picture pool from a file's first bytes: it must refuse or
+// agree with the whole-file reader on every picture it names.
+void CheckVisualPool(std::span<const uint8_t> bytes) {
+    std::vector<TLevelVisual> pool;
+    try {
+        DecodeLevelVisuals(bytes.first(std::min(bytes.size(), LEVEL_VISUAL_POOL_END)), pool);
+    } catch (const TFileFormatError&) {
+        return;
+    }
+    if (pool.size() > LEVEL_MAX_VISUALS) std::abort();
+    auto lvl = std::make_unique<TLevelCoreStuff>();
+    try {
+        DecodeLevel(bytes, TLevelFileFormat::Current, *lvl);
+    } catch (const TFileFormatError&) {
+        return;
+    }
+    if (static_cast<int>(pool.size()) != lvl->nbVisuals) std::abort();
+    for (std::size_t v = 0; v < pool.size(); ++v) {
+        if (pool[v].filename.View() != lvl->visual[v].filename.View()) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,5 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckBinary(bytes, TLevelFileFormat::Current);
     CheckBinary(bytes, TLevelFileFormat::Previous);
+    CheckVisualPool(bytes);
     return 0;
 }

@@ -35,6 +35,7 @@ float MusicVolume, SampleVolume, StreamVolume;
 bool _currentShowBands;
 bool useHardwareAcceleratedCursor;
 bool LimitFrameRate = true;
+int LevelCacheMegabytes = 512;
 
 namespace {
 
@@ -191,6 +192,7 @@ void ResetSettings() {
     StreamVolume = 1.0f;
     _currentShowBands = true;
     useHardwareAcceleratedCursor = false;
+    LevelCacheMegabytes = 512;
     g_ReadSettings = TIniFile();
     LimitFrameRate = true;
 }
@@ -260,6 +262,7 @@ void ReadGameOptions(const TIniFile& ini) {
     _currentShowBands = ReadFlag(ini, "AspectRatio", true);
     useHardwareAcceleratedCursor = ReadFlag(ini, "HardwareCursor", false);
     LimitFrameRate = ReadFlag(ini, "LimitFrameRate", true);
+    LevelCacheMegabytes = ReadWhole(ini, "LevelCacheMegabytes", 512, 16, 65536);
 }
 
 void LoadGameOptions() {

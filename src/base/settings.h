@@ -34,6 +34,8 @@ extern bool useHardwareAcceleratedCursor;
 // file as the player wrote it); off, the loop runs
 // as fast as it can, which only benchmarks and measurements want.
 extern bool LimitFrameRate;
+// Decoded screen-set pictures the level cache may hold, in megabytes.
+extern int LevelCacheMegabytes;
 
 // What the settings read from and write to the running program. Unset hooks are skipped.
 struct TSettingsHooks {

@@ -70,14 +70,6 @@ std::string Number(int64_t value) {
     return std::to_string(value);
 }
 
-// Item pictures carry their own alpha channel; a sprite loaded without an alpha file is
-// marked opaque, which would paint every item as a box.
-void KeepOwnAlpha(TSprite& sprite) {
-    const bool seeThrough = std::any_of(sprite.AlphaData.begin(), sprite.AlphaData.end(),
-                                        [](uint8_t a) { return a != 255; });
-    if (seeThrough) sprite.NoAlphaMode = false;
-}
-
 int64_t SpriteBytes(const TSprite& sprite) {
     return static_cast<int64_t>(sprite.ColorData.size() + sprite.AlphaData.size());
 }
@@ -162,6 +154,20 @@ void LoadEntry(const std::shared_ptr<TLevelDisplayStuff>& entry, int j, int n) {
                   THREAD_ORIGIN);
     Log.LogStatus("THREAD : Loading " + entry->levelFilename, THREAD_ORIGIN);
     (void)n;
+    if (LevelCacheHooks().beforeDecode) {
+        // A failure here must leave the entry loadable again by a later job.
+        struct TUnmark {
+            const std::shared_ptr<TLevelDisplayStuff>& entry;
+            bool done = false;
+            ~TUnmark() {
+                if (done) return;
+                std::lock_guard lock(levelCacheCS());
+                entry->loading = false;
+            }
+        } unmark{entry};
+        LevelCacheHooks().beforeDecode(entry->levelFilename);
+        unmark.done = true;
+    }
     // In the background one decoder is enough and leaves the cores to the game.
     const int64_t bytes =
         DecodeVisualPool(entry->visualFilenames, entry->visual, urgent ? CoreCount() : 1);
@@ -329,7 +335,6 @@ int64_t DecodeVisualPool(const std::vector<TLevelVisual>& names, std::vector<TSp
                 Log.LogError("Level cache: picture missing or corrupt: " + file, THREAD_ORIGIN);
                 continue;
             }
-            KeepOwnAlpha(visual[v]);
             bytes += SpriteBytes(visual[v]);
         }
     };

@@ -107,6 +107,8 @@ struct TLevelCacheHooks {
     // Main thread, after the pictures of the live entry are uploaded: compile the scripts,
     // load close-ups and the like.
     std::function<void(const std::string& path)> afterLevelDataLoaded;
+    // Loading thread, before an entry's pictures are decoded (tests make the job fail here).
+    std::function<void(const std::string& file)> beforeDecode;
 };
 TLevelCacheHooks& LevelCacheHooks();
 

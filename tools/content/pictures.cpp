@@ -63,7 +63,10 @@ void DrawBackdrop(Canvas& canvas, const ManifestEntry& entry, TextPainter& text)
     Colour sky = ColourField(f, "colour", {120, 170, 220, 255});
     Colour ground = ColourField(f, "ground", {90, 140, 70, 255});
     double horizon = NumberField(f, "horizon", 0.6, 0, 1) * h;
+    // An open sky is left see-through, for a location whose far background is a layer of its own.
+    const bool openSky = BoolField(f, "openSky", false);
     canvas.Paint([&](double, double y) {
+        if (y < horizon && openSky) return Colour{0, 0, 0, 0};
         if (y < horizon) {
             double t = y / std::max(horizon, 1.0);
             return Colour{static_cast<uint8_t>(std::lround(sky.r + (255 - sky.r) * t * 0.5)),

@@ -16,29 +16,13 @@ std::array<TSprite, TALK_FRAMES>& TalkFrames() {
     return frames;
 }
 
-void KeepOwnAlpha(TSprite& sprite) {
-    if (!sprite.NoAlphaMode) return;
-    for (uint8_t a : sprite.AlphaData) {
-        if (a != 255) {
-            sprite.NoAlphaMode = false;
-            RefreshSpriteData(sprite);
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 void LoadSceneCursorFrames() {
-    // The cursor pictures are drawn with their own alpha when the game paints them.
-    for (int id = 0; id < CURSOR_MAX; ++id) {
-        if (TSprite* sprite = GetMouseCursorSprite(id)) KeepOwnAlpha(*sprite);
-    }
     for (int f = 0; f < TALK_FRAMES; ++f) {
         TSprite& frame = TalkFrames()[static_cast<std::size_t>(f)];
         if (frame.HasPixels()) continue;
         LoadSpritePNGorJPGWithAlpha("data\\cursors\\talk\\" + std::to_string(f) + ".png", frame);
-        KeepOwnAlpha(frame);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "shell/app/application.h"
 #include "shell/app/command_line.h"
 #include "shell/engine/game_engine.h"
+#include "shell/engine/global_pictures.h"
 #include "shell/engine/work_sprites.h"
 #include "shell/game/game_cursors.h"
 #include "shell/screens/loading_screen.h"
@@ -62,8 +63,6 @@ constexpr std::array<TLevelName, 21> LEVEL_NAMES = {{
 }};
 
 struct TGameScreen {
-    TSprite black;
-    TSprite line;
     bool imagesLoaded = false;
     int waitingFrameState = 0;
     float waitingFrameCoef = 0;
@@ -78,12 +77,10 @@ void LoadSceneImages() {
     TGameScreen& g = G();
     if (g.imagesLoaded) return;
     g.imagesLoaded = true;
-    LoadSpritePNGorJPGWithAlpha("data\\black.jpg", g.black);
-    LoadSpritePNGorJPGWithAlpha("data\\line.png", g.line);
     LoadSceneCursorFrames();
     TSceneImages& images = SceneImages();
-    images.black = &g.black;
-    images.lineSegment = &g.line;
+    images.black = &BlackSprite;
+    images.lineSegment = &LineSegment;
     images.renderTarget = &targetSprite;
 }
 
@@ -221,6 +218,7 @@ void InstallGameScreen() {
     loadWorld = [earlier = std::move(loadWorld)] {
         if (earlier) earlier();
         CreateLevelCache();
+        SetLevelCacheBudget(int64_t{LevelCacheMegabytes} * 1024 * 1024);
     };
     TSceneImages& images = SceneImages();
     images.cursorFrame = SceneCursorFrame;
@@ -228,6 +226,17 @@ void InstallGameScreen() {
     images.cursorFrameDelay = SceneCursorFrameDelay;
     images.useSystemCursor = [] { return useHardwareAcceleratedCursor; };
     images.selectSystemCursor = SelectSystemCursor;
+    std::function<void()>& killGameData = EngineHooks().KillGameData;
+    killGameData = [earlier = std::move(killGameData)] {
+        if (earlier) earlier();
+        clearLevelCache();
+        levelDisplay.entry.reset();
+        FreeSceneCursorFrames();
+    };
+    // The shell waits for the loading thread at shut-down and keeps the game running while it
+    // only fills the cache.
+    ShellHooks().LevelLoadingRunning = isLoadingThreadRunning;
+    ShellHooks().LevelLoadingTarget = LoadingThreadJob;
     TLevelCacheHooks& cache = LevelCacheHooks();
     cache.isInGame = [] { return isInGame; };
     cache.waitingFrame = ManageAndRenderWaitingFrame;

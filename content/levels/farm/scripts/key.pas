@@ -1,8 +1,8 @@
-{ The key: a tool. Clicking it puts it in the inventory. }
+{ The key: a tool. Clicking it takes it off the scene and puts it in the inventory. }
 procedure OnPhoto(toolID, lensID: string);
 begin
-  AddMeToPlayerInventory();
   SetActiveVisible(false);
+  AddMeToPlayerInventory();
 end;
 
 begin
