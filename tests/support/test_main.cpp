@@ -37,6 +37,9 @@ fs::path EnterPrivateFolders() {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const fs::path root = EnterPrivateFolders();
+    // Tests never open a real sound device (a machine without one would fail them); a test that
+    // wants another driver, such as SDL's disk writer, sets it itself.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;
     if (!root.empty()) fs::remove_all(root, ignored);
