@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "platform/archive/data_names.h"
+#include "platform/main_thread.h"
+#include "platform/render/cursor.h"
 #include "tests/render/render_fixture.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +54,26 @@ class SpriteLoading : public ::testing::Test {
 
 bool Near(int a, int b, int tolerance = 6) {
     return std::abs(a - b) <= tolerance;
+}
+
+// A cursor loaded on the loading thread is decoded there; its entry (and the system cursor made
+// from it) is installed on the main thread when the frame loop runs the hand-over queue.
+TEST_F(SpriteLoading, CursorLoadedOnAnotherThreadIsInstalledByTheMainThread) {
+    WriteImage(m_Root / "data/cursors/test.png", 8, 8, {250, 0, 0}, 255);
+    MarkMainThread();
+    RunMainThreadTasks();
+    const int id = CURSOR_MAX + 2;
+    std::thread([] { LoadMouseCursor("data\\cursors\\test.png", id, 0, 8, 8, 0, 0); }).join();
+    EXPECT_FALSE(GetMouseCursorSprite(id)->HasPixels());
+    EXPECT_EQ(GetPendingMainThreadTaskCount(), 1);
+    RunMainThreadTasks();
+    EXPECT_EQ(GetPendingMainThreadTaskCount(), 0);
+    ASSERT_TRUE(GetMouseCursorSprite(id)->HasPixels());
+    EXPECT_EQ(GetMouseCursorSprite(id)->Width, 8);
+    // On the main thread the entry is installed at once.
+    LoadMouseCursor("data\\cursors\\test.png", id + 1, 0, 8, 8, 0, 0);
+    EXPECT_TRUE(GetMouseCursorSprite(id + 1)->HasPixels());
+    FreeMouseCursors();
 }
 
 }  // namespace

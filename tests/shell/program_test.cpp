@@ -183,4 +183,61 @@ TEST_F(Program, MissingSharedPicturesAreReportedByName) {
     }
 }
 
+// Alt+Return pressed during the splash changes the display only once the loading thread has
+// finished: a display change re-creates textures from sprites that thread may still be filling.
+TEST_F(Program, FullScreenToggleDuringLoadingWaitsForTheLoadingToEnd) {
+    std::ofstream(home / "input.txt") << "2 keydown lalt\n2 keydown return\n3 keyup return\n"
+                                         "3 keyup lalt\n";
+    ASSERT_EQ(Run("--fixed-step 20 --frames 400 --input " + (home / "input.txt").string() +
+                  " WINDOW SOFTWARE"),
+              0);
+    const std::string log = ReadAll(Storage() / "lumora.log");
+    const size_t finished = log.find("***** Loading Threaded Finished");
+    const size_t change = log.find(":Changing screen resolution");
+    ASSERT_NE(finished, std::string::npos) << log;
+    ASSERT_NE(change, std::string::npos) << log;
+    EXPECT_LT(finished, change);
+    EXPECT_NE(log.find("Full-screen toggle waits for the loading to end"), std::string::npos);
+    EXPECT_NE(ReadAll(Storage() / "GameSettings.ini").find("Fullscreen=1"), std::string::npos);
+}
+
+// --screenshot counts presented frames from the very first one; a frame the run never reaches
+// is reported instead of silently dropped.
+TEST_F(Program, ScreenshotsFromTheFirstFrameAndMissedOnesReported) {
+    const fs::path first = home / "first.png";
+    const fs::path third = home / "third.png";
+    const fs::path never = home / "never.png";
+    ASSERT_EQ(Run("--frames 3 --fixed-step 20 --screenshot 1:" + first.string() +
+                  " --screenshot 3:" + third.string() + " --screenshot 5000:" + never.string()),
+              0);
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(third));
+    EXPECT_FALSE(fs::exists(never));
+    const std::string log = ReadAll(Storage() / "lumora.log");
+    EXPECT_NE(log.find("Screenshot not written: frame 5000 was never presented:" + never.string()),
+              std::string::npos)
+        << log;
+}
+
+// The first windowed start is centred on the primary screen (here the X server's 1280 by 1024).
+TEST_F(Program, FirstWindowedStartIsCentredOnThePrimaryScreen) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (run under xvfb-run)";
+    fs::create_directories(Storage());
+    struct Case {
+        const char* resolution;
+        int x, y;
+    };
+    for (const Case c : {Case{"1024X768", 128, 128}, Case{"800X600", 240, 212}}) {
+        std::ofstream(Storage() / "GameSettings.ini")
+            << "[Setup]\r\nFullscreen=0\r\nRenderingDriver=SOFTWARE\r\nResolution="
+            << c.resolution << "\r\n";
+        ASSERT_EQ(Run("--frames 3 --fixed-step 20", "SDL_VIDEODRIVER=x11"), 0) << c.resolution;
+        const std::string settings = ReadAll(Storage() / "GameSettings.ini");
+        EXPECT_NE(settings.find("WindowX=" + std::to_string(c.x) + "\r\n"), std::string::npos)
+            << c.resolution << "\n" << settings;
+        EXPECT_NE(settings.find("WindowY=" + std::to_string(c.y) + "\r\n"), std::string::npos)
+            << c.resolution << "\n" << settings;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
+#include <thread>
 
 #include "base/ini.h"
 #include "toolkit/animation/animation_engine.h"
@@ -10,6 +12,7 @@
 #include "toolkit/animation/time_animation.h"
 #include "toolkit/animation/timer.h"
 #include "toolkit/core/byte_stream.h"
+#include "toolkit/core/deferred_release.h"
 
 namespace {
 
@@ -135,6 +138,36 @@ TEST(TimeAnimationTest, LoopingKeepsTimeInsideThePass) {
             EXPECT_EQ(probe.m_BounceIncreasing, c.expectedIncreasing) << c.name;
         }
     }
+}
+
+// Objects released on the loading thread while the main thread walks are that thread's: freed
+// at once there, never parked in the main thread's walk.
+TEST(DeferredReleaseTest, ReleaseOnAnotherThreadIsNotParkedInThisThreadsWalk) {
+    TWalkGuard walk;
+    auto freed = std::make_shared<std::atomic<bool>>(false);
+    std::thread([freed] {
+        ReleaseAfterWalk(std::shared_ptr<void>(new int(0), [freed](void* object) {
+            delete static_cast<int*>(object);
+            freed->store(true);
+        }));
+    }).join();
+    EXPECT_TRUE(freed->load());
+}
+
+// Animations started from the loading thread while the main thread steps the engine all arrive.
+TEST_F(AnimationEngineTest, StartsFromAnotherThreadWhileSteppingAllArrive) {
+    constexpr int COUNT = 2000;
+    std::vector<std::shared_ptr<TSteps>> animations;
+    for (int i = 0; i < COUNT; ++i) animations.push_back(std::make_shared<TSteps>(1000000));
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (auto& animation : animations) animation->StartAnimation();
+        done.store(true);
+    });
+    while (!done.load()) UpdateAnimationEngine(1);
+    loader.join();
+    UpdateAnimationEngine(1);
+    EXPECT_EQ(GetRunningAnimationCount(), COUNT);
 }
 
 TEST(TimeAnimationTest, ZeroDurationEndsWithoutDividing) {

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 
 #include "base/log.h"
+#include "platform/main_thread.h"
 #include "platform/render/drawing.h"
 
 const TGameCursorInfo GAME_CURSORS[CURSOR_MAX] = {
@@ -87,13 +89,18 @@ CursorPtr BuildCursor(const TSprite& sprite, int width, int height, int hotX, in
 void LoadMouseCursor(std::string_view Colorfilename, int ID, int safeModeCursorID, int width,
                      int height, int xHotspot, int yHotspot) {
     if (ID < 0 || ID >= MAX_MOUSE) return;
-    TMouseCursor& entry = C().entries[static_cast<size_t>(ID)];
-    entry.safeModeCursorID = safeModeCursorID;
-    entry.handle.reset();
-    if (!LoadSpritePNGorJPGWithAlpha(Colorfilename, entry.sprite) || !entry.sprite.HasPixels()) {
-        return;
-    }
-    entry.handle = BuildCursor(entry.sprite, width, height, xHotspot, yHotspot);
+    // The pixels may be decoded on the loading thread; the system cursor is an SDL video object
+    // and is made on the main thread, which also installs the entry.
+    auto sprite = std::make_shared<TSprite>();
+    const bool loaded = LoadSpritePNGorJPGWithAlpha(Colorfilename, *sprite) && sprite->HasPixels();
+    RunOnMainThread([=] {
+        TMouseCursor& entry = C().entries[static_cast<size_t>(ID)];
+        entry.safeModeCursorID = safeModeCursorID;
+        entry.handle.reset();
+        if (!loaded) return;
+        entry.sprite = std::move(*sprite);
+        entry.handle = BuildCursor(entry.sprite, width, height, xHotspot, yHotspot);
+    });
 }
 
 void LoadGameCursors() {

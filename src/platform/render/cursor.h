@@ -37,6 +37,7 @@ struct TGameCursorInfo {
 // The game's cursors, loaded at start-up with LoadGameCursors.
 extern const TGameCursorInfo GAME_CURSORS[CURSOR_MAX];
 
+// Either thread: the picture is decoded at once, the entry installed on the main thread.
 void LoadMouseCursor(std::string_view Colorfilename, int ID, int safeModeCursorID, int width,
                      int height, int xHotspot, int yHotspot);
 void LoadGameCursors();

@@ -420,6 +420,13 @@ bool ChangeRendererSettings(int ScreenWidth, int ScreenHeight, int xPos, int yPo
 
 void UnInitializeRenderer() {
     auto& r = M();
+    // Asked for and never taken (the run ended first): said, not silently dropped.
+    for (const auto& [frame, path] : r.screenshots) {
+        Log.LogError("Screenshot not written: frame " + ToString(static_cast<int64_t>(frame)) +
+                         " was never presented:" + path,
+                     "Screenshot");
+    }
+    r.screenshots.clear();
     StopRenderTarget();
     if (r.rendering) EndRendering();
     FreeMouseCursors();
@@ -547,6 +554,19 @@ void GetDesktopInfo() {
         s.DesktopWidth = mode.w;
         s.DesktopHeight = mode.h;
     }
+}
+
+bool GetPrimaryScreenSize(int& width, int& height) {
+    const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_DisplayMode mode;
+    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+    if (known) {
+        width = mode.w;
+        height = mode.h;
+    }
+    if (!started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return known;
 }
 
 bool areCurrentDisplaySettingsOK() {

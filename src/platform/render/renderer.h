@@ -69,6 +69,9 @@ bool IsRendering();   // between BeginRendering and EndRendering
 void ClearScreen(float R, float G, float B);
 
 void GetDesktopInfo();
+// The primary screen's size, also before the renderer exists (the video subsystem is started
+// for the question when needed); false when it cannot be told.
+bool GetPrimaryScreenSize(int& width, int& height);
 bool areCurrentDisplaySettingsOK();
 void SetWindowTitle(std::string_view value);
 void SetWindowIcon(std::string_view filename);

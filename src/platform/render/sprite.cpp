@@ -14,8 +14,10 @@
 
 namespace {
 
-std::mutex& RegistryLock() {
-    static std::mutex lock;
+// Recursive: a device change walks the registry under it, and what it calls on the way
+// (uploads, disposing work sprites) may take it again.
+std::recursive_mutex& RegistryLock() {
+    static std::recursive_mutex lock;
     return lock;
 }
 
@@ -43,7 +45,7 @@ void UnregisterLocked(TSprite& sprite) {
 
 }  // namespace
 
-std::mutex& graphicsCS() {
+std::recursive_mutex& graphicsCS() {
     return RegistryLock();
 }
 
@@ -222,10 +224,11 @@ void StopThreadSafeGfx() {
 }
 
 void ForEachRegisteredSprite(const std::function<void(TSprite&)>& visit) {
-    std::vector<TSprite*> sprites;
-    {
-        std::lock_guard lock(graphicsCS());
-        sprites.assign(Registry().begin(), Registry().end());
+    // Under the lock for the whole walk: a loading thread fills and frees sprites under it too,
+    // so no sprite changes or goes away while it is visited.
+    std::lock_guard lock(graphicsCS());
+    std::vector<TSprite*> sprites(Registry().begin(), Registry().end());
+    for (TSprite* sprite : sprites) {
+        if (Registry().count(sprite) != 0) visit(*sprite);
     }
-    for (TSprite* sprite : sprites) visit(*sprite);
 }

@@ -72,7 +72,7 @@ struct TSprite {
 };
 
 // The registry lock: file resolution, image decoding and registry changes run under it.
-std::mutex& graphicsCS();
+std::recursive_mutex& graphicsCS();
 
 void CreateSprite(TSprite& Sprite);
 bool ReserveSprite(int SpriteWidth, int SpriteHeight, TSprite& Sprite);

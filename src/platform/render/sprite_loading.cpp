@@ -121,6 +121,9 @@ bool LoadPixels(std::string_view ColorFilename, std::string_view AlphaFilename, 
         return false;
     }
 
+    // Reserved and filled under the lock: a device change walking the registry never meets a
+    // sprite half filled by the loading thread.
+    std::lock_guard fill(graphicsCS());
     Sprite.m_Name = std::string(ColorFilename);
     ReserveSprite(colour->w, colour->h, Sprite);
     bool alphaFilled = false;

@@ -15,6 +15,7 @@
 #include "platform/input/frame_input.h"
 #include "platform/input/input.h"
 #include "platform/input/input_script.h"
+#include "platform/main_thread.h"
 #include "platform/render/cursor.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite.h"
@@ -130,14 +131,16 @@ bool LevelLoadingIsBackgroundCaching() {
            hooks.LevelLoadingTarget() == SCREEN_PROCESS_BGLOADINGLEVELS;
 }
 
+// Alt+Return asked for a full-screen toggle that waits for the loading thread.
+bool FullScreenTogglePending = false;
+
 void ToggleFullScreen() {
-    ClearSystemKeyState(KEY_LALT);
-    ClearSystemKeyState(KEY_RALT);
-    ClearSystemKeyState(KEY_RETURN);
     GameFullScreen = !GameFullScreen;
     const TRenderState& render = GetRenderState();
+    DisposeWorkSprites();
     ChangeRendererSettings(SW, SH, m_WindowXPosRestore, m_WindowYPosRestore, -1, GameFullScreen,
                            render.CurrentWindowTitle, GetCurrentRenderingMode());
+    CreateWorkSprites();
     Call(ShellHooks().FullScreenChanged, GetRenderState().CurrentFullscreen);
     ResetFrameRate();
 }
@@ -159,7 +162,21 @@ void HandleQuitAndFullScreen() {
         GameRunning = false;
         if (!closeRequest) _AltF4Pressed = true;
     }
-    if (altDown && GetSystemKeyState(KEY_RETURN)) ToggleFullScreen();
+    if (altDown && GetSystemKeyState(KEY_RETURN)) {
+        ClearSystemKeyState(KEY_LALT);
+        ClearSystemKeyState(KEY_RALT);
+        ClearSystemKeyState(KEY_RETURN);
+        FullScreenTogglePending = !FullScreenTogglePending;
+        if (IsLoadingThreadRunning()) {
+            Log.LogStatus("Full-screen toggle waits for the loading to end", "Game Loop");
+        }
+    }
+    // A display change re-creates every texture from the sprites' memory while the loading
+    // thread may be filling sprites: it waits until no loading thread runs.
+    if (FullScreenTogglePending && !IsLoadingThreadRunning()) {
+        FullScreenTogglePending = false;
+        ToggleFullScreen();
+    }
 }
 
 void RunActiveFrame() {
@@ -233,6 +250,7 @@ void WaitForNextFrame(TRunState& run) {
 void RunFrame(TRunState& run) {
     if (run.HasScript) run.Script.QueueFrame(static_cast<int>(run.FrameNumber));
     PollEvents();
+    RunMainThreadTasks();
     // The system cursor takes the current shape here (it does nothing while it is hidden).
     RenderMouse();
     WaitForNextFrame(run);
@@ -294,10 +312,11 @@ void StartDisplayAndLoop(TRunState& run, const TCommandLine& commandLine) {
     SetPictureAreaListener(SetPictureArea);
     SetWorkSpriteCallbacks(DisposeWorkSprites, CreateWorkSprites);
     SetVerticalSync(run.Paced);
+    // Before the display exists: bringing it up already presents frames.
+    for (const auto& [frame, path] : commandLine.Screenshots) ScheduleScreenshot(frame, path);
     videoInitialized = InitializeRenderer(SW, SH, m_WindowXPosRestore, m_WindowYPosRestore, -1,
                                           GameFullScreen, GAME_NAME, RenderingModeOf(GameDriver));
     if (!videoInitialized) throw std::runtime_error("Impossible to initialize video mode");
-    for (const auto& [frame, path] : commandLine.Screenshots) ScheduleScreenshot(frame, path);
 
     SetGamma(_Gamma);
     BeginRendering();
@@ -337,6 +356,14 @@ void StartDisplayAndLoop(TRunState& run, const TCommandLine& commandLine) {
 void WaitForLoadingThreads() {
     while (IsLoadingThreadRunning()) SDL_Delay(1);
     WaitForStartupLoadingThread();
+    RunMainThreadTasks();
+}
+
+// A toggle asked for while the last loading ran, and never carried out, is still the
+// player's choice for the next start.
+void KeepPendingFullScreenChoice() {
+    if (FullScreenTogglePending) GameFullScreen = !GameFullScreen;
+    FullScreenTogglePending = false;
 }
 
 void ShutDown(TRunState& run) {
@@ -406,6 +433,8 @@ void ReadConfiguration(TRunState& run, const TCommandLine& commandLine) {
 void ConnectSettings() {
     TSettingsHooks hooks;
     hooks.ApplyStretchMode = SetStretchMode;
+    // The first windowed start is centred on the primary screen.
+    hooks.PrimaryScreenSize = GetPrimaryScreenSize;
     hooks.CurrentStretchMode = [] {
         return videoInitialized ? GetStretchMode() : _currentShowBands;
     };
@@ -483,6 +512,7 @@ int RunLumora(const TCommandLine& commandLine) {
     ApplicationDirectory = ChooseApplicationFolder(commandLine.DataDirectory);
     lumora::SetApplicationFolder(ApplicationDirectory);
     isInGame = true;
+    MarkMainThread();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     Log.LogStatus("Starting Lumora build 20080617", INIT);
@@ -500,6 +530,7 @@ int RunLumora(const TCommandLine& commandLine) {
         if (videoInitialized) ShowMouse(true);
         ProcessExceptions(true);
     }
+    KeepPendingFullScreenChoice();
     if (run.LoopEndedNormally || run.TooManyRestores) SaveGameOptions();
     ShutDown(run);
     // A run that ended in the crash dialog is a failure for whoever started it.

@@ -1,6 +1,7 @@
 #include "toolkit/animation/animation_engine.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,15 @@ struct TAnimationQueueObject {
 std::vector<std::shared_ptr<TBaseAnimation>> m_Animations;
 std::vector<TAnimationQueueObject> m_AnimationStartStopQueue;
 std::vector<TAnimationQueueObject> drainScratch;  // reused so that draining allocates nothing
+// The queue may be fed from the loading thread (trees built there start their animations).
+std::mutex queueLock;
 
 void DrainQueue() {
     // Requests queued while draining (a freed animation's stop listeners) wait for the next one.
-    drainScratch.swap(m_AnimationStartStopQueue);
+    {
+        std::lock_guard guard(queueLock);
+        drainScratch.swap(m_AnimationStartStopQueue);
+    }
     for (auto& request : drainScratch) {
         if (request.m_Type == TAddAnimation) {
             m_Animations.push_back(std::move(request.m_BaseAnimation));
@@ -39,13 +45,15 @@ void InitializeAnimationEngine() {
 }
 
 void AddAnimation(std::shared_ptr<TBaseAnimation> vBaseAnimation) {
-    if (vBaseAnimation)
-        m_AnimationStartStopQueue.push_back({std::move(vBaseAnimation), TAddAnimation});
+    if (!vBaseAnimation) return;
+    std::lock_guard guard(queueLock);
+    m_AnimationStartStopQueue.push_back({std::move(vBaseAnimation), TAddAnimation});
 }
 
 void RemoveAnimation(std::shared_ptr<TBaseAnimation> vBaseAnimation) {
-    if (vBaseAnimation)
-        m_AnimationStartStopQueue.push_back({std::move(vBaseAnimation), TRemoveAnimation});
+    if (!vBaseAnimation) return;
+    std::lock_guard guard(queueLock);
+    m_AnimationStartStopQueue.push_back({std::move(vBaseAnimation), TRemoveAnimation});
 }
 
 void UpdateAnimationEngine(float vElaspedTime) {
@@ -90,5 +98,6 @@ int GetRunningAnimationCount() {
     return static_cast<int>(m_Animations.size());
 }
 int GetQueuedAnimationRequestCount() {
+    std::lock_guard guard(queueLock);
     return static_cast<int>(m_AnimationStartStopQueue.size());
 }

@@ -1,9 +1,11 @@
 #include "toolkit/core/deferred_release.h"
 
 namespace {
-int walkDepth = 0;
+// Per thread: a walk is always on one thread, and an object released on the loading thread
+// while the main thread walks is not the main thread's walk's business.
+thread_local int walkDepth = 0;
 std::vector<std::shared_ptr<void>>& Parked() {
-    static std::vector<std::shared_ptr<void>> parked;
+    thread_local std::vector<std::shared_ptr<void>> parked;
     return parked;
 }
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Objects destroyed while a walk is in progress (mouse dispatch, scene update, animation step,
 // listener loop) are parked and reclaimed when the outermost walk ends, so the code that is
-// walking never touches freed memory.
+// walking never touches freed memory. Walks and parked objects belong to the thread that walks:
+// safe to use from the loading thread.
 
 #include <memory>
 #include <vector>

@@ -73,9 +73,9 @@ TBaseSceneNode::TBaseSceneNode(const TBaseSceneNode& vOther, TCopyTag)
         if (group) m_ParticleEmitterGroups.push_back(group->Clone());
 }
 
-TBaseSceneNode::~TBaseSceneNode() {
-    if (MOUSE_HANDLER) MOUSE_HANDLER->ForgetNode(this);
-}
+// The mouse handler's targets are checked links that read as null once the node is gone, so
+// freeing a node (on either thread) does not touch the handler.
+TBaseSceneNode::~TBaseSceneNode() = default;
 
 std::unique_ptr<TBaseSceneNode> TBaseSceneNode::Clone() const {
     auto copy = std::make_unique<TBaseSceneNode>(*this, TCopyTag{});

@@ -7,6 +7,13 @@
 // a walk (its own mouse callback, an animation or listener step) with Dispose(): it leaves its
 // parent at once and is freed when the walk ends. Links to a node from elsewhere are
 // TWeakRef<TBaseSceneNode>, which read as null once the node is gone.
+//
+// Threads: a tree may be built and freed on the loading thread while it is not attached to a
+// live root (close-ups of a screen set are). For that the toolkit's shared registries are made
+// safe rather than the trees confined to the main thread: the deferred-release list is kept per
+// thread, a node's destructor does not touch the mouse handler (its targets are checked links),
+// and the animation engine's start and stop queue takes a lock. Walking, dispatching, rendering
+// and attaching to a live root stay on the main thread.
 
 #include <memory>
 #include <vector>
