@@ -44,7 +44,7 @@ TValue* VarArg(TVm& vm, TValue* base, int i) {
 
 bool RealResult(TVm& vm, TValue* base, double r) {
     if (!std::isfinite(r)) {
-        vm.Raise(std::isinf(r) ? erDivideByZero : erMathError, "");
+        vm.Raise(erMathError, "");
         return false;
     }
     SetReal(base[0], r);

@@ -75,9 +75,10 @@ TEST(StdlibTest, RangeFailuresRaise) {
         "var s: string; begin s := 'ab'; StrSet('x', 0, s); end.",
         "var z: Double; begin z := 0; DebugLog(IntToStr(Round(1.0 / z))); end.",
         "begin DebugLog(FloatToStr(Sqrt(-1))); end.",
+        "begin DebugLog(FloatToStr(Exp(1000))); end.",
     };
     const char* texts[] = {"Out of string range", "Out of string range", "divide by Zero",
-                           "Math error"};
+                           "Math error", "Math error"};
     for (size_t i = 0; i < std::size(sources); ++i) {
         TRun run = RunSource(sources[i]);
         ASSERT_TRUE(run.compiled) << sources[i] << run.compileError;
