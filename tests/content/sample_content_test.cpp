@@ -244,3 +244,44 @@ TEST_F(SampleContent, TheTitleMusicIsHeardInAHeadlessRun) {
 }
 
 }  // namespace
+
+// The title's text sample, opened with T: the panel, the parchment page of the story and the
+// story's dark letters stand where the title alone shows none of them.
+TEST_F(SampleContent, TheTextSampleOpensOnTheTitleWithT) {
+    TempFolder shots;
+    const fs::path input = shots.Path() / "input.txt";
+    const fs::path title = shots.Path() / "title.png";
+    const fs::path sample = shots.Path() / "sample.png";
+    std::ofstream(input) << "330 press t\n";
+    ASSERT_EQ(content::RunProgram(LUMORA_GAME,
+                                  {"--headless", "--data", output_->Path().string(),
+                                   "--fixed-step", "20", "--frames", "460", "--input",
+                                   input.string(), "--screenshot", "320:" + title.string(),
+                                   "--screenshot", "459:" + sample.string()}),
+              0);
+    using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+    auto load = [](const fs::path& path) {
+        SurfacePtr loaded(IMG_Load(path.c_str()), SDL_FreeSurface);
+        if (!loaded) return SurfacePtr(nullptr, SDL_FreeSurface);
+        return SurfacePtr(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0),
+                          SDL_FreeSurface);
+    };
+    // Parchment (light, warm) and ink (dark) pixels on the story's page.
+    auto count = [](const SDL_Surface& s, bool ink) {
+        int n = 0;
+        for (int y = 150; y < 300; ++y) {
+            for (int x = 570; x < 860; ++x) {
+                const uint8_t* p = static_cast<const uint8_t*>(s.pixels) + y * s.pitch + x * 4;
+                n += ink ? (p[0] < 90 && p[1] < 80 && p[2] < 70)
+                         : (p[0] > 200 && p[1] > 185 && p[2] > 150 && p[0] > p[2]);
+            }
+        }
+        return n;
+    };
+    SurfacePtr before = load(title);
+    SurfacePtr after = load(sample);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(count(*before, false), 0);
+    EXPECT_GT(count(*after, false), 20000);
+    EXPECT_GT(count(*after, true), 500);  // the story has begun to appear
+}
