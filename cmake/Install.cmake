@@ -21,6 +21,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Hidden-object adventure engine with a sma
 set(CPACK_PACKAGE_CONTACT "Lumora developers <lumora@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The libraries the programs link, found by dpkg-shlibdeps; fonts for the sample's text.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
