@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,16 +22,27 @@ uint32_t Hash(std::string_view s) {
     return h;
 }
 
+// One engine for every input, as the game keeps one: each load replaces the program and each
+// run starts from fresh globals, and declaring the host anew for every input halved the speed.
+lumora::script::TScriptEngine& Engine() {
+    using namespace lumora::script;
+    static const std::unique_ptr<TScriptEngine> engine = [] {
+        auto made = std::make_unique<TScriptEngine>();
+        made->DeclareHostFunction("procedure DebugLog(messageText : string);", {});
+        TScriptLimits limits;
+        limits.maxSteps = 20000;
+        limits.maxCallDepth = 64;
+        made->SetLimits(limits);
+        return made;
+    }();
+    return *engine;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lumora::script;
-    TScriptEngine engine;
-    engine.DeclareHostFunction("procedure DebugLog(messageText : string);", {});
-    TScriptLimits limits;
-    limits.maxSteps = 20000;
-    limits.maxCallDepth = 64;
-    engine.SetLimits(limits);
+    TScriptEngine& engine = Engine();
     std::string_view input(reinterpret_cast<const char*>(data), size);
     LoadAndRun(engine, input);
     TCompileResult r = engine.Compile(input);

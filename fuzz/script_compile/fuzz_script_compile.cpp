@@ -3,19 +3,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "script/engine.h"
 
+namespace {
+
+using namespace lumora::script;
+
+// One engine for every input, as the game keeps one: each load replaces the program and each
+// run starts from fresh globals, and declaring the host anew for every input halved the speed.
+TScriptEngine& Engine() {
+    static const std::unique_ptr<TScriptEngine> engine = [] {
+        auto made = std::make_unique<TScriptEngine>();
+        made->DeclareHostFunction("procedure DebugLog(messageText : string);", {});
+        made->DeclareHostFunction("function GetName() : string;", {});
+        TScriptLimits limits;
+        limits.maxSteps = 20000;
+        limits.maxCallDepth = 64;
+        made->SetLimits(limits);
+        return made;
+    }();
+    return *engine;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace lumora::script;
-    TScriptEngine engine;
-    engine.DeclareHostFunction("procedure DebugLog(messageText : string);", {});
-    engine.DeclareHostFunction("function GetName() : string;", {});
-    TScriptLimits limits;
-    limits.maxSteps = 20000;
-    limits.maxCallDepth = 64;
-    engine.SetLimits(limits);
+    TScriptEngine& engine = Engine();
     std::string_view source(reinterpret_cast<const char*>(data), size);
     TCompileResult r = engine.Compile(source);
     if (!r.success || !engine.LoadData(r.bytecode)) return 0;

@@ -145,10 +145,10 @@ bool UsableFolderText(std::string_view text) {
     });
 }
 
-// The storage folder a properties.ini value names: "local" is the per-user folder; a value that
-// starts with "/" is used as it is; anything else lies below the application folder, and a
-// value with nothing but separators, or nothing at all, is the application folder itself.
-std::string ResolveStorageFolder(const std::string& application, std::string configured) {
+}  // namespace
+
+std::string ResolveStorageFolder(const std::string& vApplicationDirectory, std::string configured) {
+    const std::string application = WithSlash(vApplicationDirectory);
     if (!UsableFolderText(configured)) {
         Log.LogError("StorageFolder in properties.ini holds control characters, ignored",
                      "GetStorageFolder");
@@ -157,16 +157,12 @@ std::string ResolveStorageFolder(const std::string& application, std::string con
     std::string folder = ToNativeSeparators(configured);
     if (WithSlash(folder) == "local/") {
         std::string user = UserDataFolder();
-        if (user.empty()) return application + "local/";
-        MakeFolder(user + "profile");
-        return user;
+        return user.empty() ? application + "local/" : user;
     }
     if (configured.starts_with('/')) return WithSlash(folder);
     folder.erase(0, folder.find_first_not_of('/'));
     return folder.empty() ? application : application + WithSlash(folder);
 }
-
-}  // namespace
 
 void SetSettingsHooks(TSettingsHooks vHooks) {
     g_Hooks = std::move(vHooks);
@@ -228,6 +224,7 @@ void GetStorageFolder(const std::string& vApplicationDirectory) {
         ContentKey = key.empty() ? DEFAULT_CONTENT_KEY : key;
     }
     StorageFolder = ResolveStorageFolder(application, configured);
+    if (StorageFolder == UserDataFolder()) MakeFolder(StorageFolder + "profile");
     Log.LogStatus("Using storage folder:" + StorageFolder, "GetStorageFolder");
     MakeFolder(StorageFolder);
 }

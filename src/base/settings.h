@@ -59,6 +59,9 @@ void ResetSettings();
 // starting with "/" is used as it is; any other value lies below the application folder (an
 // empty one, or "\", is the application folder). A value with control characters is ignored.
 void GetStorageFolder(const std::string& vApplicationDirectory);
+// The storage folder that the properties.ini value `vConfigured` names, as GetStorageFolder
+// takes it, ending in "/". Creates nothing but the per-user folder for "local".
+std::string ResolveStorageFolder(const std::string& vApplicationDirectory, std::string vConfigured);
 // The per-user folder Orvane/Lumora/ (created), or "" when it cannot be determined.
 std::string UserDataFolder();
 

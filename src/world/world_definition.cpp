@@ -1,6 +1,7 @@
 #include "world/world_definition.h"
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +33,18 @@ std::vector<std::string> ReadList(const TIniFile& ini, const std::string& sectio
         list.push_back(std::move(name));
     }
     return list;
+}
+
+// A count or index of a level file: what does not fit 32 bits, or lies below `low`, is logged
+// and read as the default.
+int ReadLevelNumber(const TIniFile& ini, const std::string& section, const char* key,
+                    int defaultValue, int low) {
+    const long long value = ini.ReadInteger(section, key, defaultValue);
+    if (value >= low && value <= INT_MAX) return static_cast<int>(value);
+    Log.LogWarning(section + ": bad " + key + " " + std::to_string(value) + ", " +
+                       std::to_string(defaultValue) + " used",
+                   "GenerateLevel");
+    return defaultValue;
 }
 
 std::string WithoutFolder(const std::string& name) {
@@ -101,10 +114,12 @@ TLevelStart ReadLevelDefinition(int levelID, const std::string& iniText) {
         const std::string section = "Screen " + std::to_string(i);
         if (!ini.SectionExists(section)) break;
         TLevelScreen screen;
-        screen.numEvents = static_cast<int>(ini.ReadInteger(section, "numEvents", 0));
+        screen.numEvents = ReadLevelNumber(ini, section, "numEvents", 0, 0);
         screen.screenSet = ini.ReadString(section, "screenSet", "");
-        screen.locID = static_cast<int>(ini.ReadInteger(section, "locID", i));
-        start.totalNumPoints += screen.numEvents;
+        screen.locID = ReadLevelNumber(ini, section, "locID", i, INT_MIN);
+        // Many screens of huge counts must not wrap the level's total round.
+        start.totalNumPoints = static_cast<int>(std::min<long long>(
+            INT_MAX, static_cast<long long>(start.totalNumPoints) + screen.numEvents));
         start.screens.push_back(std::move(screen));
     }
     start.startCutsceneFile =

@@ -39,3 +39,27 @@ TEST(WorldDefinition, LevelDefinitionScreensAndStart) {
               -1);
     EXPECT_EQ(LevelDefinitionFileName(3, false), "data\\levels\\level3.ini");
 }
+
+// Counts that do not fit, or make no sense, are read as the default; the total never wraps.
+TEST(WorldDefinition, LevelScreenCountsOutOfRange) {
+    const struct {
+        const char* screens;
+        int total;
+        int firstEvents;
+        int firstLocation;
+    } cases[] = {
+        {"[Screen 0]\nnumEvents=2147483647\n[Screen 1]\nnumEvents=2147483647\n", 2147483647,
+         2147483647, 0},
+        {"[Screen 0]\nnumEvents=4294967301\n[Screen 1]\nnumEvents=5\n", 5, 0, 0},
+        {"[Screen 0]\nnumEvents=-3\n[Screen 1]\nnumEvents=5\n", 5, 0, 0},
+        {"[Screen 0]\nnumEvents=1\nlocID=-2147483649\n", 1, 1, 0},
+        {"[Screen 0]\nnumEvents=1\nlocID=-1\n", 1, 1, -1},
+    };
+    for (const auto& c : cases) {
+        const TLevelStart start = ReadLevelDefinition(0, c.screens);
+        EXPECT_EQ(start.totalNumPoints, c.total) << c.screens;
+        ASSERT_FALSE(start.screens.empty()) << c.screens;
+        EXPECT_EQ(start.screens[0].numEvents, c.firstEvents) << c.screens;
+        EXPECT_EQ(start.screens[0].locID, c.firstLocation) << c.screens;
+    }
+}

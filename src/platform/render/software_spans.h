@@ -34,13 +34,24 @@ constexpr int GROUP = 16;
 }
 
 // Spreads 16 per-pixel coefficients over the 48 colour bytes of those pixels, third by third.
+// GCC takes the lane pattern as a vector, clang as constant arguments (the fuzz build uses
+// clang); the pattern is the same.
 [[gnu::always_inline]] inline TBytes16 SpreadThird(TBytes16 k, int third) {
+#if defined(__clang__)
+    if (third == 0)
+        return __builtin_shufflevector(k, k, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    if (third == 1)
+        return __builtin_shufflevector(k, k, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    return __builtin_shufflevector(k, k, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15,
+                                   15);
+#else
     constexpr TBytes16 FIRST = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5};
     constexpr TBytes16 SECOND = {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
     constexpr TBytes16 THIRD = {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
     if (third == 0) return __builtin_shuffle(k, FIRST);
     if (third == 1) return __builtin_shuffle(k, SECOND);
     return __builtin_shuffle(k, THIRD);
+#endif
 }
 
 // Blends 16 colour bytes with their spread coefficients. A coefficient of 255 weighs 256, so
