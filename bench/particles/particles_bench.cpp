@@ -3,7 +3,8 @@
 // the drawing, heap allocations per frame once warmed up (the goal is none), and the update's
 // ratio to its floor: the same motion written as a flat structure-of-arrays loop with no
 // stages, shapes or pool (the least any particle system could cost). Both sides start from the
-// same particles and must end at the same places, or the run fails.
+// same particles and must end at the same places, or the run fails. A second set of emitters
+// whose particles also fade and shrink shows the cost of the stages' property changes.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -53,7 +54,7 @@ double Seconds(Clock::duration d) {
 
 // Emitters whose particles live far longer than the run and whose properties do not change,
 // so that the motion is velocity and gravity alone, the floor's motion.
-std::shared_ptr<TParticleEmitter> MakeEmitter(int index) {
+std::shared_ptr<TParticleEmitter> MakeEmitter(int index, bool fading) {
     auto e = std::make_shared<TParticleEmitter>();
     e->m_EmitterType = "Bench";
     e->m_NumMaxParticles = PARTICLES;
@@ -74,6 +75,10 @@ std::shared_ptr<TParticleEmitter> MakeEmitter(int index) {
         s.m_MaxVelocity = 40;
         s.m_MinScale = s.m_MaxScale = TVec3(0.5f, 0.5f, 1);
         s.m_MinAlpha = s.m_MaxAlpha = 0.8f;
+    }
+    if (fading) {
+        e->m_Stages[1].m_MinAlpha = e->m_Stages[1].m_MaxAlpha = 0;
+        e->m_Stages[1].m_MinScale = e->m_Stages[1].m_MaxScale = TVec3(0.1f, 0.1f, 1);
     }
     e->m_NumStages = 2;
     ReserveSprite(8, 8, e->m_Sprite);
@@ -117,7 +122,7 @@ int main() {
 
     std::vector<std::shared_ptr<TParticleEmitter>> emitters;
     for (int i = 0; i < EMITTERS; ++i) {
-        emitters.push_back(MakeEmitter(i));
+        emitters.push_back(MakeEmitter(i, false));
         emitters.back()->StartEmitter();
         emitters.back()->Update(FRAME_MS);  // fills the pool
     }
@@ -147,7 +152,15 @@ int main() {
     for (const auto& e : emitters) e->Render();
     EndRendering();
 
-    std::vector<double> ours, floor, drawing;
+    std::vector<std::shared_ptr<TParticleEmitter>> fading;
+    for (int i = 0; i < EMITTERS; ++i) {
+        fading.push_back(MakeEmitter(i, true));
+        fading.back()->StartEmitter();
+        fading.back()->Update(FRAME_MS);
+    }
+
+    std::vector<double> ours, floor, drawing, ourFading;
+    ourFading.reserve(SAMPLES);
     ours.reserve(SAMPLES);
     floor.reserve(SAMPLES);
     drawing.reserve(SAMPLES);
@@ -167,11 +180,15 @@ int main() {
             EndRendering();
         }
         auto t3 = Clock::now();
-        framesCounted += UPDATE_FRAMES;
+        for (int frame = 0; frame < UPDATE_FRAMES; ++frame)
+            for (const auto& e : fading) e->Update(FRAME_MS);
+        auto t4 = Clock::now();
+        framesCounted += 2 * UPDATE_FRAMES + DRAW_FRAMES;
         const double particles = static_cast<double>(live);
         ours.push_back(Seconds(t1 - t0) * 1e9 / UPDATE_FRAMES / particles);
         floor.push_back(Seconds(t2 - t1) * 1e9 / UPDATE_FRAMES / particles);
         drawing.push_back(Seconds(t3 - t2) * 1e9 / DRAW_FRAMES / particles);
+        ourFading.push_back(Seconds(t4 - t3) * 1e9 / UPDATE_FRAMES / particles);
     }
     const double allocationsPerFrame =
         static_cast<double>(allocations.load() - allocationsBefore) / framesCounted;
@@ -192,7 +209,7 @@ int main() {
         return 1;
     }
 
-    const TSpread u = Spread(ours), f = Spread(floor), d = Spread(drawing);
+    const TSpread u = Spread(ours), f = Spread(floor), d = Spread(drawing), g = Spread(ourFading);
     std::printf("particles: %d emitters x %d live particles, %d samples of %d frames\n", EMITTERS,
                 PARTICLES, SAMPLES, UPDATE_FRAMES);
     std::printf("update (ours):        %6.2f ns per particle (spread %.2f .. %.2f)\n", u.median,
@@ -200,12 +217,16 @@ int main() {
     std::printf("update (flat floor):  %6.2f ns per particle (spread %.2f .. %.2f)\n", f.median,
                 f.low, f.high);
     std::printf("ratio ours/floor:     %6.2f (goal: at most 2)\n", u.median / f.median);
+    std::printf(
+        "update (ours, fading and shrinking): %6.2f ns per particle (spread %.2f .. %.2f)\n",
+        g.median, g.low, g.high);
     std::printf("drawing (software):   %6.2f ns per particle (spread %.2f .. %.2f)\n", d.median,
                 d.low, d.high);
     std::printf("heap allocations per frame (steady state): %.2f (goal: 0)\n", allocationsPerFrame);
     std::printf("both sides agree: largest difference %.2g pixels\n", worst);
 
     emitters.clear();
+    fading.clear();
     InstallRenderBackend(nullptr, 1024, 768);
     return 0;
 }
