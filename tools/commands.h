@@ -11,3 +11,4 @@ void AddScriptCommand(CLI::App& app);
 void AddLevelCommand(CLI::App& app);
 void AddWorldCommand(CLI::App& app);
 void AddContentCommand(CLI::App& app);
+void AddParticlesCommand(CLI::App& app);

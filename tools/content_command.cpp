@@ -1,9 +1,13 @@
 // lumora-tool content: builds the sample game's data folder from the sources in content/.
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 
+#include "toolkit/particles/particle_file.h"
+#include "toolkit/particles/particle_json.h"
 #include "tools/commands.h"
 #include "tools/content/content_build.h"
 #include "tools/content/run_program.h"
@@ -20,8 +24,24 @@ void BuildLevelWithThisTool(const std::filesystem::path& json, const std::filesy
         throw std::runtime_error("lumora-tool level build failed for " + json.string());
 }
 
+// Particle definitions are pure data: built in this process from their JSON form.
+void BuildParticles(const std::filesystem::path& json, const std::filesystem::path& out) {
+    std::ifstream in(json, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    TParticleFileContents contents;
+    std::string error;
+    if (!in || !ParticleFileFromJson(text, contents, error))
+        throw std::runtime_error(json.string() + ": " + (error.empty() ? "cannot read" : error));
+    const std::vector<uint8_t> bytes = EncodeParticleFile(contents);
+    std::ofstream stream(out, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    if (!stream.good()) throw std::runtime_error("cannot write " + out.string());
+}
+
 void RunBuild(content::BuildOptions options) {
     options.buildLevel = BuildLevelWithThisTool;
+    options.buildParticles = BuildParticles;
     content::BuildReport report = content::BuildContent(options);
     for (const auto& error : report.errors) std::cerr << "content: " << error << '\n';
     if (!report.errors.empty())

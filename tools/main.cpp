@@ -1,4 +1,5 @@
-// lumora-tool: archives, labels, scripts, screen sets and the sample content, for content authors.
+// lumora-tool: archives, labels, scripts, screen sets, particles and the sample content, for
+// content authors.
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     AddLevelCommand(app);
     AddWorldCommand(app);
     AddContentCommand(app);
+    AddParticlesCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;
 }

@@ -13,6 +13,9 @@ using lumora::script::THostCall;
 
 namespace {
 
+constexpr float LOGICAL_WIDTH = 1024;
+constexpr float LOGICAL_HEIGHT = 768;
+
 TItemCoreStuff* Current() {
     if (ScriptCurrentItem < 0 || ScriptCurrentItem >= static_cast<int>(level.item.size()))
         return nullptr;
@@ -76,7 +79,11 @@ void CreateEmitter(THostCall& call) {
     item->m_EmitterInheritItemRotation[slot] = call.Bool(3);
     item->m_EmitterInheritItemScale[slot] = call.Bool(4);
     item->m_EmitterInheritItemAlpha[slot] = call.Bool(5);
-    if (particles) particles->AddEmitter(item->m_Emitters[slot].Str(), call.Str(1));
+    // Placed on the item at once, so that a start that pre-simulates does it where the world
+    // will show the emitter rather than at the screen's corner.
+    if (particles && particles->AddEmitter(item->m_Emitters[slot].Str(), call.Str(1)))
+        particles->SetEmitterPosition(item->m_Emitters[slot].View(), item->X * LOGICAL_WIDTH,
+                                      item->Y * LOGICAL_HEIGHT);
     item->m_NumEmitters = UsedSlots(*item);
 }
 

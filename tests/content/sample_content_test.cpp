@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 
 #include "temp_folder.h"
+#include "toolkit/particles/particle_emitter.h"
+#include "toolkit/particles/particle_file.h"
 #include "tools/content/content_build.h"
 #include "tools/content/data_name.h"
 #include "tools/content/run_program.h"
@@ -31,6 +35,11 @@ class SampleContent : public testing::Test {
             if (content::RunProgram(LUMORA_TOOL, {"level", "build", json.string(), out.string()}))
                 throw std::runtime_error("level build failed for " + json.string());
         };
+        options.buildParticles = [](const fs::path& json, const fs::path& out) {
+            if (content::RunProgram(LUMORA_TOOL,
+                                    {"particles", "build", json.string(), out.string()}))
+                throw std::runtime_error("particles build failed for " + json.string());
+        };
         report_ = content::BuildContent(options);
     }
     static void TearDownTestSuite() { output_.reset(); }
@@ -48,6 +57,27 @@ content::BuildReport SampleContent::report_;
 TEST_F(SampleContent, BuildsWithoutErrors) {
     for (const auto& error : report_.errors) ADD_FAILURE() << error;
     EXPECT_GT(report_.made, 0);
+}
+
+TEST_F(SampleContent, ParticleFilesHoldTheEffectsTheGameAsksFor) {
+    std::set<std::string> types;
+    for (const char* name : {"data\\particles\\Interface.dat", "data\\particles\\Farm.dat"}) {
+        std::ifstream in(File(name), std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+        TParticleFileContents contents;
+        std::string error;
+        ASSERT_EQ(DecodeParticleFile(bytes, contents, error), TParticleFileError::None) << error;
+        for (const auto& emitter : contents.m_Emitters) {
+            types.insert(emitter->m_EmitterType);
+            EXPECT_TRUE(fs::is_regular_file(File(emitter->m_SpritePath.c_str())))
+                << emitter->m_SpritePath;
+        }
+    }
+    for (const char* type :
+         {"flyingItemTrail", "UI_Hint_vudezuvi_press", "UI_Objective_reveal_point", "Skip",
+          "VignetteSparkle", "dfCorrectSolutionEnergy", "LanternGlow", "KeyGlint", "BarnDoorDust"})
+        EXPECT_TRUE(types.count(type)) << type;
 }
 
 TEST_F(SampleContent, ProvidesThePicturesTheEngineLoadsAtTheirSizes) {
@@ -174,11 +204,11 @@ TEST_F(SampleContent, PointerShowsOnTheTitleAfterAScriptedMove) {
     const fs::path title = shots.Path() / "title.png";
     // A quarter of the picture each way: exact in binary, so no pixel is lost to rounding.
     std::ofstream(input) << "370 move 256 192\n";
-    ASSERT_EQ(content::RunProgram(LUMORA_GAME,
-                                  {"--headless", "--data", output_->Path().string(),
-                                   "--fixed-step", "20", "--frames", "400", "--input",
-                                   input.string(), "--screenshot", "399:" + title.string()}),
-              0);
+    ASSERT_EQ(
+        content::RunProgram(LUMORA_GAME, {"--headless", "--data", output_->Path().string(),
+                                          "--fixed-step", "20", "--frames", "400", "--input",
+                                          input.string(), "--screenshot", "399:" + title.string()}),
+        0);
     using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
     auto load = [](const fs::path& path) {
         SurfacePtr loaded(IMG_Load(path.c_str()), SDL_FreeSurface);

@@ -12,6 +12,7 @@
 #include "toolkit/particles/particle_emitter_group.h"
 #include "toolkit/particles/particle_engine.h"
 #include "toolkit/particles/particle_file.h"
+#include "toolkit/particles/particle_json.h"
 #include "toolkit/particles/particle_random.h"
 #include "toolkit/scene/base_scene_node.h"
 
@@ -470,6 +471,66 @@ TEST_F(Particles, NodeCopyClonesItsGroups) {
     }
     EXPECT_FALSE(engine.HasEmitter("n Clone"));
     EXPECT_TRUE(engine.HasEmitter("n"));
+}
+
+// --- JSON form -------------------------------------------------------------------------------
+
+TEST(ParticleJson, DumpThenBuildGivesTheSameBytes) {
+    TRawEmitter ring;
+    ring.type = "Anneau d\xe9j\xe0";  // Windows-1252 text goes through UTF-8 and back
+    ring.shapeType = 1;
+    ring.rate = 0.1f;
+    ring.stages = {TRawStage{}, TRawStage{500, 700, 10, 20.3f}, TRawStage{}};
+    std::vector<TRawEmitter> all{ring};
+    for (int shape : {0, 2, 3, 4, 5}) {
+        TRawEmitter e;
+        e.type = "Shape" + std::to_string(shape);
+        e.shapeType = shape;
+        all.push_back(e);
+    }
+    const std::vector<uint8_t> bytes = RawFile(all);
+    TParticleFileContents contents;
+    std::string error;
+    ASSERT_EQ(DecodeParticleFile(bytes, contents, error), TParticleFileError::None) << error;
+    const std::string json = ParticleFileToJson(contents);
+    EXPECT_NE(json.find("\"particlesPerSecond\": 0.1,"), std::string::npos);
+    EXPECT_NE(json.find("Anneau d\xc3\xa9j\xc3\xa0"), std::string::npos);
+
+    TParticleFileContents built;
+    ASSERT_TRUE(ParticleFileFromJson(json, built, error)) << error;
+    EXPECT_EQ(EncodeParticleFile(built), bytes);
+}
+
+TEST(ParticleJson, MistakesAreNamedByTheirPlace) {
+    const std::string stage = R"({"minTimeToLive": 100})";
+    const struct {
+        std::string json;
+        const char* says;
+    } cases[] = {
+        {"[1]", "expected an object"},
+        {"{\"emitters\": [{\"type\": \"a\", \"shape\": {\"type\": \"point\"}, \"stages\": [" +
+             stage + "," + stage + "], \"colour\": 1}]}",
+         "emitters[0].colour: unknown key"},
+        {"{\"emitters\": [{\"shape\": {\"type\": \"blob\"}, \"stages\": []}]}",
+         "emitters[0].shape.type: unknown shape"},
+        {"{\"emitters\": [{\"shape\": {\"type\": \"point\"}, \"stages\": [" + stage + "]}]}",
+         "emitters[0].stages: expected a list of 2..64"},
+        {"{\"emitters\": [{\"shape\": {\"type\": \"point\"}, \"stages\": [" + stage +
+             ", {\"minAlpha\": \"high\"}]}]}",
+         "emitters[0].stages[1].minAlpha: expected a number"},
+        {"{\"emitters\": [{\"poolSize\": 1e6, \"shape\": {\"type\": \"point\"}}]}",
+         "emitters[0].poolSize: expected a whole number"},
+        {"{\"emitters\": [{\"shape\": {\"type\": \"bezier\", \"nodes\": [[1, 2]]}}]}",
+         "emitters[0].shape.nodes[0]: expected [x, y, z]"},
+        {"{\"emitters\": [", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        TParticleFileContents contents;
+        std::string error;
+        EXPECT_FALSE(ParticleFileFromJson(c.json, contents, error)) << c.json;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_TRUE(contents.m_Emitters.empty());
+    }
 }
 
 }  // namespace

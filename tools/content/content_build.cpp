@@ -86,6 +86,11 @@ void MakeEntry(const ManifestEntry& entry, const BuildOptions& options, TextPain
         if (!options.buildLevel) throw std::runtime_error("no screen-set builder available");
         options.buildLevel(SourceFile(options.sourceDir, StringField(entry.fields, "from")),
                            target);
+    } else if (entry.make == "particles") {
+        if (!options.buildParticles)
+            throw std::runtime_error("no particle definition builder available");
+        options.buildParticles(SourceFile(options.sourceDir, StringField(entry.fields, "from")),
+                               target);
     } else if (entry.make == "font-licence") {
         CopyWhole(options.fontLicence, target);
     } else {

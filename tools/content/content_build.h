@@ -20,6 +20,10 @@ struct BuildOptions {
     // Without one, "level" entries are reported as errors.
     std::function<void(const std::filesystem::path& json, const std::filesystem::path& out)>
         buildLevel;
+    // Builds a particle definition file from its JSON form, the same way; without one,
+    // "particles" entries are reported as errors.
+    std::function<void(const std::filesystem::path& json, const std::filesystem::path& out)>
+        buildParticles;
 };
 
 struct BuildReport {

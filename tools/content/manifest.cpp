@@ -9,8 +9,9 @@ namespace content {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> KNOWN_MAKERS = {
-    "picture", "sound", "labels", "copy", "font", "font-licence", "level"};
+constexpr std::array<std::string_view, 8> KNOWN_MAKERS = {
+    "picture", "sound", "labels", "copy", "font", "font-licence", "level",
+    "particles"};
 
 std::string Describe(size_t index, const nlohmann::json& entry) {
     std::string where = "entry " + std::to_string(index);

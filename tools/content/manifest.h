@@ -4,7 +4,8 @@
 //   { "entries": [ { "name": "data\\black.jpg", "make": "picture", ...maker fields... }, ... ] }
 // Makers: picture, sound (see pictures.h, sounds.h), labels (UTF-8 source "from" to UTF-16),
 // copy (the file "from" as it stands), font (a DejaVu file "from"), font-licence, and level
-// (a screen set described as JSON in "from", built by `lumora-tool level build`).
+// (a screen set described as JSON in "from", built by `lumora-tool level build`) and particles
+// (particle definitions as JSON in "from", the form `lumora-tool particles dump` prints).
 // The reader checks the shape shared by all entries; each maker checks its own fields.
 
 #include <nlohmann/json.hpp>

@@ -175,6 +175,19 @@ void DrawFlash(Canvas& canvas, const nlohmann::json& f) {
     });
 }
 
+// A round spot, opaque in the middle and fading out with a Gaussian toward the rim.
+void DrawGlow(Canvas& canvas, const nlohmann::json& f) {
+    double cx = canvas.Width() / 2.0, cy = canvas.Height() / 2.0;
+    double radius = std::min(cx, cy);
+    Colour colour = ColourField(f, "colour", WHITE);
+    canvas.Paint([&](double x, double y) {
+        double r = std::hypot((x - cx) / radius, (y - cy) / radius);
+        Colour c = colour;
+        c.a = r >= 1 ? 0 : AlphaOf(std::exp(-4 * r * r) * (1 - r * r));
+        return c;
+    });
+}
+
 // White in the middle rows, fading at the top and bottom edge, so a tinted line looks smooth.
 void DrawLine(Canvas& canvas, const nlohmann::json& f) {
     Colour colour = ColourField(f, "colour", WHITE);
@@ -224,6 +237,8 @@ void MakePicture(const ManifestEntry& entry, TextPainter& text, const std::files
         DrawSpinner(canvas, f);
     } else if (style == "flash") {
         DrawFlash(canvas, f);
+    } else if (style == "glow") {
+        DrawGlow(canvas, f);
     } else if (style == "line") {
         DrawLine(canvas, f);
     } else if (style == "icon") {

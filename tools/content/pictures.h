@@ -11,7 +11,8 @@
 //   item     a scene object: "shapes" on a transparent ground, "title" across the bottom
 //   cursor   a mouse cursor ("shape": pointer, arrow, talk, magnifier, puzzle, hand, pill)
 //   spinner  the rotating loading indicator
-//   flash    the photo-flash star
+//   flash    the photo-flash star (also the star particle)
+//   glow     a soft round spot for particles: "colour", falling off to transparent
 //   line     the segment that lines are stretched from
 //   icon     the window icon
 

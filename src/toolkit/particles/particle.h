@@ -5,15 +5,19 @@
 #include "toolkit/math/transform.h"
 #include "toolkit/math/vec3.h"
 
+// The fields every step reads come first, with the position (the transform's first field)
+// right after them, so that a particle whose looks do not change costs one cache line a step.
 struct TParticle {
     bool m_Active = false;
+    // Whether any of the per-second rates below is non-zero in this phase.
+    bool m_HasPropertyChanges = false;
     int m_StageIndex = 0;
-    TTransform m_Transform;
     float m_TimeToLive = 0;  // ms left in the phase
     TVec3 m_Velocity;
     TVec3 m_AccelerationDirection;
     float m_AccelerationSpeed = 0;
     float m_VelocityDirectionChange = 0;  // degrees, applied on every step
+    TTransform m_Transform;
     TVec3 m_AnchorChange;
     TVec3 m_PivotChange;
     float m_RotationChange = 0;

@@ -224,8 +224,9 @@ void TParticleEmitter::Emit(float vElaspedTime) {
     float credit = m_ElaspedTimeLeft + vElaspedTime;
     int owed = BirthsOwed(credit, rate);
     credit -= static_cast<float>(owed) * period;
+    // A full pool has no slot to scan for.
     for (TParticle& p : m_Particles) {
-        if (owed == 0) break;
+        if (owed == 0 || m_NumActiveParticles >= m_NumMaxParticles) break;
         if (p.m_Active) continue;
         BirthParticle(p);
         --owed;
@@ -379,6 +380,12 @@ void TParticleEmitter::ChangePhase(TParticle& p, int vStage) {
             p.m_RotationChange = 0;
         }
     }
+    p.m_HasPropertyChanges = !p.m_AnchorChange.Equals(0, 0, 0) ||
+                             !p.m_PivotChange.Equals(0, 0, 0) || !p.m_ScaleChange.Equals(0, 0, 0) ||
+                             !p.m_ShearChange.Equals(0, 0, 0) || p.m_RotationChange != 0 ||
+                             p.m_BeforeShearRotationChange != 0 || p.m_AlphaChange != 0 ||
+                             p.m_RedTintChange != 0 || p.m_BlueTintChange != 0 ||
+                             p.m_GreenTintChange != 0 || p.m_LightnessChange != 0;
     if (!s.m_UseExistingVelocityDirectionChange) {
         const float turn = RandomIn(s.m_MinVelocityDirectionChange, s.m_MaxVelocityDirectionChange);
         if (seconds > 0) {
@@ -413,6 +420,7 @@ void TParticleEmitter::UpdateParticle(TParticle& p, float vElaspedTime) {
     TTransform& f = p.m_Transform;
     f.m_Position.m_X += p.m_Velocity.m_X * t;
     f.m_Position.m_Y += p.m_Velocity.m_Y * t;
+    if (!p.m_HasPropertyChanges) return;
 
     f.m_Anchor.m_X += p.m_AnchorChange.m_X * t;
     f.m_Anchor.m_Y += p.m_AnchorChange.m_Y * t;

@@ -1,9 +1,14 @@
-{ The key: a tool. Clicking it takes it off the scene and puts it in the inventory. }
+{ The key: a tool. It glints until it is clicked, which takes it off the scene and puts it in
+  the inventory. }
 procedure OnPhoto(toolID, lensID: string);
 begin
+  DeleteEmitter('KeyGlint');
   SetActiveVisible(false);
   AddMeToPlayerInventory();
 end;
 
 begin
+  DeleteEmitter('KeyGlint');
+  CreateEmitter('KeyGlint', 'KeyGlint', true, false, true, true, 0);
+  StartEmitter('KeyGlint');
 end.
