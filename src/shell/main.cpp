@@ -15,6 +15,7 @@
 #include "shell/engine/toolkit_wiring.h"
 #include "shell/engine/world_wiring.h"
 #include "shell/game/game_screen.h"
+#include "shell/screens/screen_flow.h"
 
 int main(int argc, char** argv) {
     TCommandLine commandLine;
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     InstallToolkitWiring();
     InstallWorldWiring();
     InstallGameScreen();
+    InstallScreenFlow();
     InstallParticleWiring();
     InstallSoundWiring();
     exitCode = RunLumora(commandLine);

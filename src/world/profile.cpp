@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "base/labels.h"
 #include "base/text.h"
+#include "world/level_display.h"
+#include "world/level_file.h"
 #include "world/world_definition.h"
 
 TProfile::TProfile(std::string_view vName) : name(vName.substr(0, PROFILE_NAME_MAXLENGTH)) {}
@@ -61,4 +64,26 @@ void ApplyLevelStartToProfile(const TLevelStart& start) {
     profile->endCutscenePlayed = false;
     profile->startCutsceneFile = start.startCutsceneFile;
     profile->endCutsceneFile = start.endCutsceneFile;
+}
+
+void KeepScreenSetCopy(TProfile& profile, const std::string& file) {
+    TScreenSetCopy copy;
+    copy.level = std::make_unique<TLevelCoreStuff>(level);
+    for (const TLevelDisplayItem& item : levelDisplay.item) copy.scripts.push_back(item.script);
+    copy.loadedPath = lastScreensetLoaded;
+    profile.screenSetCopies[lumora::UpperCase1252(file)] = std::move(copy);
+}
+
+bool RestoreScreenSetCopy(TProfile& profile, const std::string& file) {
+    auto found = profile.screenSetCopies.find(lumora::UpperCase1252(file));
+    if (found == profile.screenSetCopies.end() || !found->second.level) return false;
+    TScreenSetCopy& copy = found->second;
+    level = *copy.level;
+    lastScreensetLoaded = copy.loadedPath;
+    currScreenSet = copy.loadedPath;
+    ResizeLevelDisplay(static_cast<int32_t>(level.item.size()));
+    for (std::size_t i = 0; i < copy.scripts.size() && i < levelDisplay.item.size(); ++i)
+        levelDisplay.item[i].script = copy.scripts[i];
+    LoadDynamicLabels(level.labelsFile.Str());
+    return true;
 }

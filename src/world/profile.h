@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ inline constexpr int FIRST_LEVEL = 9;
 struct TStoryVariable {
     float floatValue = 0;
     TMaxString stringValue;
+};
+
+// The profile's own copy of a screen set the player has left, as it was left.
+struct TScreenSetCopy {
+    std::unique_ptr<TLevelCoreStuff> level;
+    std::vector<std::string> scripts;  // compiled item scripts
+    std::string loadedPath;            // the file it was read from
 };
 
 class TProfile {
@@ -60,6 +68,8 @@ class TProfile {
     int32_t nbFriendlyVariables = 0;
     std::array<itemFriendlyVar, MAX_GLOBAL_VARS> friendlyVariable{};
     bool m_CurrentLocationPageFound = false;
+    // Screen sets left during this run, by file name (upper case).
+    std::map<std::string, TScreenSetCopy> screenSetCopies;
 
     // Named story variables: the name is upper-cased and cut to 64 characters. Get gives -1 for
     // a missing name; Add gives the existing entry or a new one, -1 when all 256 are in use.
@@ -69,6 +79,11 @@ class TProfile {
     // Back to a new game's values, keeping the name.
     void Reset();
 };
+
+// Keeps the live screen set as the profile's copy of `file`.
+void KeepScreenSetCopy(TProfile& profile, const std::string& file);
+// Makes the profile's copy of `file` the live screen set; false when there is none.
+bool RestoreScreenSetCopy(TProfile& profile, const std::string& file);
 
 struct TProfileEngine {
     std::vector<std::string> profileList;

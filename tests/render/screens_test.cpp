@@ -54,6 +54,49 @@ TEST_F(ScreenFlow, FadeWithoutPauseLaunchesWhenTheColourIsFullThenFadesIn) {
     EXPECT_EQ(fadingInCoef, 0.0f);
 }
 
+// Frames until the next screen launches, for fades of several lengths, pauses and frame times;
+// a coefficient that lands exactly on 0 still ends the fade, a zero duration fades at once.
+TEST_F(ScreenFlow, FadeArithmetic) {
+    struct Case {
+        float duration, pause, frameMs;
+        int framesToLaunch;
+    };
+    const Case cases[] = {
+        {100, 0, 50, 2},     // 1 -> 0.5 -> exactly 0: the pause is entered and over at once
+        {500, 0, 250, 2},    // the same with other numbers
+        {500, 0, 200, 3},    // 1 -> 0.6 -> 0.2 -> below 0
+        {200, 300, 100, 4},  // full after 2 frames, then 300 ms of colour
+        {0, 0, 20, 1},       // no duration: full colour at once, no division by zero
+        {-5, 0, 20, 1},      // a negative duration too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.duration << " ms, pause " << c.pause << ", frames of " << c.frameMs);
+        m_TitleLaunches = 0;
+        fadingInCoef = 0;
+        FRAME_ELAPSED_TIME = c.frameMs;
+        launchCloseTransition(SCREEN_TITLE, 0, 0, 0, c.duration, c.pause);
+        int frames = 0;
+        while (m_TitleLaunches == 0 && frames < 100) {
+            Frame();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.framesToLaunch);
+        EXPECT_FALSE(m_IsFadingPaused);
+        EXPECT_EQ(fadingInCoef, 1.0f);
+    }
+    // An inactive window (no frame time) holds the fade where it is.
+    m_TitleLaunches = 0;
+    launchCloseTransition(SCREEN_TITLE, 0, 0, 0, 100, 0);
+    FRAME_ELAPSED_TIME = 0;
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(m_TitleLaunches, 0);
+    EXPECT_EQ(fadingOutCoef, 1.0f);
+    FRAME_ELAPSED_TIME = 100;
+    Frame();
+    EXPECT_EQ(m_TitleLaunches, 1);
+}
+
 TEST_F(ScreenFlow, SplashRunsBothLogosInFullBeforeTheTargetScreen) {
     auto ticks = std::make_shared<TManualTickSource>(1000);
     SetTickSource(ticks);

@@ -18,12 +18,14 @@
 #include "shell/engine/work_sprites.h"
 #include "shell/game/game_cursors.h"
 #include "shell/screens/loading_screen.h"
+#include "shell/screens/screen_flow.h"
 #include "shell/screens/screens.h"
 #include "world/keywords.h"
 #include "world/level_cache.h"
 #include "world/level_display.h"
 #include "world/level_file.h"
 #include "world/level_setup.h"
+#include "world/profile.h"
 #include "world/scene_render.h"
 #include "world/world_definition.h"
 #include "world/world_state.h"
@@ -73,7 +75,13 @@ TGameScreen& G() {
     return screen;
 }
 
-void LoadSceneImages() {
+bool Interactive() {
+    return !nonInteractiveMode && !paused && !movingTransition && !transition;
+}
+
+}  // namespace
+
+void PrepareSceneImages() {
     TGameScreen& g = G();
     if (g.imagesLoaded) return;
     g.imagesLoaded = true;
@@ -85,7 +93,7 @@ void LoadSceneImages() {
 }
 
 // The files of the screen sets a location lists as adjacent.
-std::vector<std::string> AdjacentFiles() {
+std::vector<std::string> AdjacentScreenSetFiles() {
     std::vector<std::string> files;
     const int loc = level.currentLocation;
     if (loc < 0 || loc >= std::min(level.nbLocations, LEVEL_MAX_LOCATIONS)) return files;
@@ -98,12 +106,6 @@ std::vector<std::string> AdjacentFiles() {
     }
     return files;
 }
-
-bool Interactive() {
-    return !nonInteractiveMode && !paused && !movingTransition && !transition;
-}
-
-}  // namespace
 
 int LevelNumberForName(const std::string& name) {
     const std::string upper = lumora::UpperCase1252(name);
@@ -121,20 +123,9 @@ bool ProcessLevelToLaunch(const std::string& vLevel) {
     }
     Log.LogStatus("Launching level " + vLevel + " (" + std::to_string(levelID) + ")", ORIGIN);
     // A fresh profile held in memory: nothing is read from or written to the profile folder.
-    tutorialPlaying = false;
-    if (!GenerateLevel(levelID)) return false;
-    ResetWorld(true);
+    if (!StartLevel(levelID)) return false;
     ResetWorldFrameState();
-    LoadSceneImages();
-    if (!LoadLevelData(GetCurrentScreenSetFileName())) {
-        Log.LogError("LAUNCH_LEVEL: the pictures of " + GetCurrentScreenSetFileName() +
-                         " could not be loaded",
-                     ORIGIN);
-    }
-    updateLevelCache(AdjacentFiles());
-    MustPlayOnScreenLoadEvent = true;
-    MustPlayOnScreenEnterEvent = true;
-    isInGame = true;
+    CurrentProfile()->startCutscenePlayed = true;
     launchScreen(SCREEN_GAME);
     return true;
 }
@@ -155,7 +146,8 @@ void ManageGameFrame() {
                       ORIGIN);
     }
     if (isWindowActive()) UpdateWorld(level, 1);
-    AdvanceMovingTransition(FRAME_ELAPSED_TIME, [](int) { updateLevelCache(AdjacentFiles()); });
+    AdvanceMovingTransition(FRAME_ELAPSED_TIME,
+                            [](int) { updateLevelCache(AdjacentScreenSetFiles()); });
     doNotRemoveTool = false;
 }
 

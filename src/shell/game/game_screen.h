@@ -5,6 +5,7 @@
 // shown while the level cache loads a screen set. Main thread only.
 
 #include <string>
+#include <vector>
 
 // Installs the game screen's handlers, the cursor hook and the level cache's hooks. Once, at
 // start-up.
@@ -13,6 +14,11 @@ void InstallGameScreen();
 // The developer start: level by name ("AUNTS_FARM", ...), then the game screen. False (logged)
 // for an unknown name or a level that cannot be loaded.
 bool ProcessLevelToLaunch(const std::string& vLevel);
+
+// The scene's shared pictures and cursors, once; and the screen sets next to the current
+// location (the level cache loads them ahead).
+void PrepareSceneImages();
+std::vector<std::string> AdjacentScreenSetFiles();
 
 void ManageGameFrame();
 void RenderGameFrame();

@@ -5,9 +5,11 @@
 #include <charconv>
 #include <map>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "platform/archive/data_names.h"
 #include "platform/fonts/fonts.h"
 #include "platform/input/frame_input.h"
@@ -16,8 +18,6 @@
 #include "platform/sound/sound.h"
 #include "shell/app/command_line.h"
 #include "shell/app/game_font.h"
-#include "base/clock.h"
-#include "base/log.h"
 #include "shell/screens/loading_screen.h"
 #include "shell/screens/startup_loading.h"
 #include "shell/screens/title_screen.h"
@@ -155,6 +155,17 @@ void launchScreen(int screen) {
 
 void SetScreenHandlers(int screen, TScreenHandlers handlers) {
     S().handlers[screen] = std::move(handlers);
+}
+
+void SetScreenLaunchHandler(int screen, std::function<void()> launch) {
+    S().handlers[screen].launch = std::move(launch);
+}
+
+void WrapScreenManage(int screen, std::function<void(const std::function<void()>& frame)> wrapper) {
+    TScreenHandlers& handlers = S().handlers[screen];
+    handlers.manage = [inner = std::move(handlers.manage), wrapper = std::move(wrapper)] {
+        wrapper(inner);
+    };
 }
 
 void ManageCurrentScreen() {

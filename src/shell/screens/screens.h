@@ -81,6 +81,10 @@ struct TScreenHandlers {
     std::function<void()> render;
 };
 void SetScreenHandlers(int screen, TScreenHandlers handlers);
+// Sets only the launch of a screen, keeping its frame steps.
+void SetScreenLaunchHandler(int screen, std::function<void()> launch);
+// Puts `wrapper` around a screen's frame step; it receives the step it wraps.
+void WrapScreenManage(int screen, std::function<void(const std::function<void()>& frame)> wrapper);
 // The engine's per-frame calls for the current screen.
 void ManageCurrentScreen();
 void RenderCurrentScreen();
