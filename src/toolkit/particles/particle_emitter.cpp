@@ -34,7 +34,8 @@ uint8_t ColourByte(float vChannel) {
 // ever take.
 int BirthsOwed(float vCredit, float vRate) {
     const float owed = std::trunc(vCredit / 1000.0f * vRate);
-    return owed >= 1e9f ? 1000000000 : static_cast<int>(std::max(owed, 0.0f));
+    if (!(owed >= 1.0f)) return 0;  // nothing owed, or no number at all (an infinite rate times 0)
+    return owed >= 1e9f ? 1000000000 : static_cast<int>(owed);
 }
 
 // The angle that turns (0, -1) onto the direction of vOffset (degrees; y grows downward, so a
