@@ -47,9 +47,11 @@ struct TFontLibrary {
     std::set<TTrueTypeFace*> faces;
 };
 
+// Never destroyed: faces held by other static objects close through it at exit, in whatever
+// order the statics go.
 TFontLibrary& Library() {
-    static TFontLibrary library;
-    return library;
+    static TFontLibrary* const library = new TFontLibrary;
+    return *library;
 }
 
 bool StartLocked() {

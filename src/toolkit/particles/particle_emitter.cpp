@@ -233,7 +233,7 @@ void TParticleEmitter::Emit(float vElaspedTime) {
         --owed;
     }
     // Births that found no free slot are carried as credit, within bounds.
-    owed = std::min(owed, static_cast<int>(std::trunc(rate / 2)));
+    owed = static_cast<int>(std::min(static_cast<float>(owed), std::trunc(rate / 2)));
     if (credit < PARTICLE_MAX_CREDIT) {
         credit += static_cast<float>(owed) * static_cast<float>(owed) * period;
         credit = std::min(credit, PARTICLE_MAX_CREDIT);
