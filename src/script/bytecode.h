@@ -61,6 +61,30 @@ struct TIns {
 
 // Narrowing targets of OP_NARROW and kinds of OP_FROMVAR.
 enum TNarrow : int32_t { NR_S8, NR_U8, NR_S16, NR_U16, NR_S32, NR_U32, NR_BOOL };
+
+// The values a narrow integer type holds (32-bit signed for every other sub-type).
+inline void NarrowRange(int sub, int64_t& lo, int64_t& hi) {
+    switch (sub) {
+        case NR_S8:
+            lo = INT8_MIN, hi = INT8_MAX;
+            return;
+        case NR_U8:
+            lo = 0, hi = UINT8_MAX;
+            return;
+        case NR_S16:
+            lo = INT16_MIN, hi = INT16_MAX;
+            return;
+        case NR_U16:
+            lo = 0, hi = UINT16_MAX;
+            return;
+        case NR_U32:
+            lo = 0, hi = UINT32_MAX;
+            return;
+        default:
+            lo = INT32_MIN, hi = INT32_MAX;
+            return;
+    }
+}
 enum TVarTarget : int32_t { VT_INT, VT_REAL, VT_STR, VT_BOOL, VT_SINGLE };
 // The type mark a variant keeps for a Boolean (OP_TOVAR's code; the others follow the kinds).
 constexpr int32_t VAR_BOOLEAN = 15;

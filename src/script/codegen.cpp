@@ -202,30 +202,6 @@ int TGen::Desc(TType* t) {
     return t->desc;
 }
 
-// The values of a narrow integer type.
-void NarrowRange(int sub, int64_t& lo, int64_t& hi) {
-    switch (sub) {
-        case NR_S8:
-            lo = INT8_MIN, hi = INT8_MAX;
-            break;
-        case NR_U8:
-            lo = 0, hi = UINT8_MAX;
-            break;
-        case NR_S16:
-            lo = INT16_MIN, hi = INT16_MAX;
-            break;
-        case NR_U16:
-            lo = 0, hi = UINT16_MAX;
-            break;
-        case NR_U32:
-            lo = 0, hi = UINT32_MAX;
-            break;
-        default:
-            lo = INT32_MIN, hi = INT32_MAX;
-            break;
-    }
-}
-
 uint8_t KindOf(const TType* t) {
     switch (t->kind) {
         case TKind::Int:

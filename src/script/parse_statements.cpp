@@ -328,26 +328,8 @@ PStmt TParser::ParseFor() {
         // counter's range, which the counter never leaves.
         to = CompareOperand(std::move(to), vt, pos);
         if (to->kind == EK::Const && vt->sub != INT_S64) {
-            int64_t lo = INT32_MIN, hi = INT32_MAX;
-            switch (vt->sub) {
-                case NR_S8:
-                    lo = INT8_MIN, hi = INT8_MAX;
-                    break;
-                case NR_U8:
-                    lo = 0, hi = UINT8_MAX;
-                    break;
-                case NR_S16:
-                    lo = INT16_MIN, hi = INT16_MAX;
-                    break;
-                case NR_U16:
-                    lo = 0, hi = UINT16_MAX;
-                    break;
-                case NR_U32:
-                    lo = 0, hi = UINT32_MAX;
-                    break;
-                default:
-                    break;
-            }
+            int64_t lo = 0, hi = 0;
+            NarrowRange(vt->sub, lo, hi);
             to = IntConst(std::clamp(to->ival, lo, hi), to->pos, vt);
         }
     } else {
