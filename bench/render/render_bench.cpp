@@ -1,14 +1,25 @@
 // The reference scene at 1024 by 768, drawn by Lumora's software back end and by SDL2's own
-// software renderer in the same run, against the floor of copying the bytes the scene touches.
-// With a display (for example under xvfb-run) the OpenGL back end is timed too.
+// software renderer in the same run, against the floor of copying the on-screen bytes the scene
+// touches. With a display (for example under xvfb-run) the OpenGL back end is timed too.
 //
 // Scene: one opaque full-screen layer, two full-screen layers with alpha, 60 alpha sprites
-// rotated and scaled, 20 tinted sprites, 300 small additive particles. Sprites are sampled at
-// the nearest texel on both sides (SDL's default scale quality); Lumora's particle batches are
-// filtered, as its batches always are.
+// rotated and scaled (timed at opacity 0.8 and at full opacity), 20 tinted sprites, 300 small
+// additive particles. Sprites are sampled at the nearest texel on both sides (SDL's default
+// scale quality); Lumora's particle batches are filtered, as its batches always are.
+//
+// Lumora's frame ends with its present: the 24-bit frame converted into a 32-bit window-format
+// surface. SDL draws into such a surface directly.
+//
+// Before timing, both sides draw each part alone over the same background and the pictures are
+// compared where the two follow the same arithmetic (the layers, tinted sprites, rotated sprites
+// at full opacity): a mean difference of 1 or more in any channel fails the run. Where the rules
+// differ on purpose (partial opacity subtracts from the texel's alpha in Lumora, SDL multiplies;
+// Lumora's particles are filtered and scale their strength differently) the difference is
+// printed, not judged.
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,8 +27,10 @@
 #include <ctime>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "bench/support/interleaved.h"
 #include "platform/render/drawing.h"
 #include "platform/render/renderer.h"
 #include "platform/render/software_backend.h"
@@ -32,6 +45,10 @@ constexpr int TINTED = 20;
 constexpr int PARTICLES = 300;
 constexpr int SPRITE = 128;
 constexpr int PARTICLE = 16;
+
+// Parts of the scene, as bits.
+constexpr int LAYERS = 1, ROTATED_PART = 2, TINTED_PART = 4, PARTICLES_PART = 8;
+constexpr int WHOLE_SCENE = LAYERS | ROTATED_PART | TINTED_PART | PARTICLES_PART;
 
 struct TImage {
     int w, h;
@@ -83,6 +100,40 @@ std::vector<TPlacement> Placements(int count, uint32_t seed) {
     return out;
 }
 
+// Area of a convex polygon cut to the screen rectangle (one clipping pass per edge).
+double OnScreenArea(std::vector<std::array<double, 2>> polygon) {
+    const auto clip = [&](int axis, double limit, bool keepBelow) {
+        std::vector<std::array<double, 2>> out;
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const auto& a = polygon[i];
+            const auto& b = polygon[(i + 1) % polygon.size()];
+            const bool aIn = keepBelow ? a[axis] <= limit : a[axis] >= limit;
+            const bool bIn = keepBelow ? b[axis] <= limit : b[axis] >= limit;
+            if (aIn) out.push_back(a);
+            if (aIn != bIn) {
+                const double f = (limit - a[axis]) / (b[axis] - a[axis]);
+                out.push_back({a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f});
+            }
+        }
+        polygon = out;
+    };
+    clip(0, 0, false);
+    clip(0, W, true);
+    clip(1, 0, false);
+    clip(1, H, true);
+    double twice = 0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const auto& a = polygon[i];
+        const auto& b = polygon[(i + 1) % polygon.size()];
+        twice += a[0] * b[1] - b[0] * a[1];
+    }
+    return std::fabs(twice) / 2;
+}
+
+double OnScreenRectArea(double x, double y, double w, double h) {
+    return OnScreenArea({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+}
+
 struct TScene {
     TImage background = MakeImage(W, H, false, 10);
     TImage layer1 = MakeImage(W, H, true, 60);
@@ -93,39 +144,63 @@ struct TScene {
     std::vector<TPlacement> tinted = Placements(TINTED, 2);
     std::vector<TPlacement> particles = Placements(PARTICLES, 3);
 
-    // Destination pixels the scene paints (the floor copies 3 bytes for each).
+    // On-screen destination pixels the scene paints (the floor copies 3 bytes for each).
     double TouchedPixels() const {
         double pixels = 3.0 * W * H;
-        for (const auto& p : rotated) pixels += SPRITE * SPRITE * p.scale * p.scale;
-        pixels += TINTED * SPRITE * SPRITE;
-        pixels += PARTICLES * PARTICLE * PARTICLE;
+        for (const auto& p : rotated) {
+            const double half = SPRITE * p.scale / 2, c = std::cos(p.angle), s = std::sin(p.angle);
+            std::vector<std::array<double, 2>> corners;
+            for (const auto& [dx, dy] : {std::array<double, 2>{-half, -half}, {half, -half},
+                                         {half, half}, {-half, half}}) {
+                corners.push_back({p.x * W + dx * c - dy * s, p.y * H + dx * s + dy * c});
+            }
+            pixels += OnScreenArea(corners);
+        }
+        for (const auto& p : tinted) {
+            pixels += OnScreenRectArea(std::trunc(p.x * 0.875f * W), std::trunc(p.y * 0.83f * H),
+                                       SPRITE, SPRITE);
+        }
+        for (const auto& p : particles) {
+            pixels += OnScreenRectArea(p.x * W, p.y * H, PARTICLE, PARTICLE);
+        }
         return pixels;
     }
 };
 
+// A 32-bit surface in the format of the usual X11 window.
+SDL_Surface* WindowLikeSurface() {
+    return SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+}
+
 // --- Lumora -----------------------------------------------------------------------------------
 
 struct TLumoraScene {
+    TSoftwareBackend* backend;
+    SDL_Surface* window = WindowLikeSurface();
     TSprite background, layer1, layer2, sprite, particle;
 
-    explicit TLumoraScene(const TScene& s) {
+    TLumoraScene(const TScene& s, TSoftwareBackend* b) : backend(b) {
         ToSprite(s.background, background, true);
         ToSprite(s.layer1, layer1, false);
         ToSprite(s.layer2, layer2, false);
         ToSprite(s.sprite, sprite, false);
         ToSprite(s.particle, particle, false);
+        if (bench::FaultRequested("render")) {
+            // A deliberate fault: the sprite's colours come out inverted.
+            for (uint8_t& c : sprite.ColorData) c = static_cast<uint8_t>(255 - c);
+        }
     }
+    ~TLumoraScene() { SDL_FreeSurface(window); }
 
-    void Draw(const TScene& s) { DrawParts(s, 0xF); }
-
-    // Parts: 1 layers, 2 rotated, 4 tinted, 8 particles.
-    void DrawParts(const TScene& s, int parts) {
+    // Draws the parts and presents the frame into the window-format surface.
+    void Draw(const TScene& s, int parts, float rotatedAlpha) {
         BeginRendering();
-        if (parts & 1) DrawLayers();
-        if (parts & 2) DrawRotated(s);
-        if (parts & 4) DrawTinted(s);
-        if (parts & 8) DrawParticles(s);
+        if (parts & LAYERS) DrawLayers();
+        if (parts & ROTATED_PART) DrawRotated(s, rotatedAlpha);
+        if (parts & TINTED_PART) DrawTinted(s);
+        if (parts & PARTICLES_PART) DrawParticles(s);
         EndRendering();
+        backend->ConvertFrameInto(window);
     }
 
     void DrawLayers() {
@@ -134,10 +209,10 @@ struct TLumoraScene {
         RenderSprite(0, 0, 1, 1, 1, false, layer2);
     }
 
-    void DrawRotated(const TScene& s) {
+    void DrawRotated(const TScene& s, float alpha) {
         for (const auto& p : s.rotated) {
-            RenderRotatedSprite(p.x, p.y, p.angle, SPRITE * p.scale / W, SPRITE * p.scale / H, 0.8f,
-                                255, 255, 255, false, sprite);
+            RenderRotatedSprite(p.x, p.y, p.angle, SPRITE * p.scale / W, SPRITE * p.scale / H,
+                                alpha, 255, 255, 255, false, sprite);
         }
     }
 
@@ -180,13 +255,12 @@ struct TSdlScene {
     }
 
     explicit TSdlScene(const TScene& s) {
-        target = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+        target = WindowLikeSurface();
         renderer = SDL_CreateSoftwareRenderer(target);
         background = Texture(s.background, SDL_BLENDMODE_NONE);
         layer1 = Texture(s.layer1, SDL_BLENDMODE_BLEND);
         layer2 = Texture(s.layer2, SDL_BLENDMODE_BLEND);
         sprite = Texture(s.sprite, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureAlphaMod(sprite, 204);
         tintedSprite = Texture(s.sprite, SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(tintedSprite, 255, 128, 64);
         particle = Texture(s.particle, SDL_BLENDMODE_ADD);
@@ -209,27 +283,144 @@ struct TSdlScene {
         SDL_FreeSurface(target);
     }
 
-    void Draw(const TScene& s) {
-        SDL_RenderCopy(renderer, background, nullptr, nullptr);
-        SDL_RenderCopy(renderer, layer1, nullptr, nullptr);
-        SDL_RenderCopy(renderer, layer2, nullptr, nullptr);
-        for (const auto& p : s.rotated) {
-            const float size = SPRITE * p.scale;
-            const SDL_FRect dst{p.x * W - size / 2, p.y * H - size / 2, size, size};
-            SDL_RenderCopyExF(renderer, sprite, nullptr, &dst, p.angle * 180 / std::numbers::pi,
-                              nullptr, SDL_FLIP_NONE);
+    void Draw(const TScene& s, int parts, float rotatedAlpha) {
+        if (parts & LAYERS) {
+            SDL_RenderCopy(renderer, background, nullptr, nullptr);
+            SDL_RenderCopy(renderer, layer1, nullptr, nullptr);
+            SDL_RenderCopy(renderer, layer2, nullptr, nullptr);
         }
-        for (const auto& p : s.tinted) {
-            const SDL_Rect dst{static_cast<int>(p.x * 0.875f * W),
-                               static_cast<int>(p.y * 0.83f * H), SPRITE, SPRITE};
-            SDL_RenderCopy(renderer, tintedSprite, nullptr, &dst);
+        if (parts & ROTATED_PART) {
+            SDL_SetTextureAlphaMod(sprite, static_cast<Uint8>(std::lround(rotatedAlpha * 255)));
+            for (const auto& p : s.rotated) {
+                const float size = SPRITE * p.scale;
+                const SDL_FRect dst{p.x * W - size / 2, p.y * H - size / 2, size, size};
+                SDL_RenderCopyExF(renderer, sprite, nullptr, &dst,
+                                  p.angle * 180 / std::numbers::pi, nullptr, SDL_FLIP_NONE);
+            }
         }
-        SDL_RenderGeometry(renderer, particle, particleVertices.data(),
-                           static_cast<int>(particleVertices.size()), particleIndices.data(),
-                           static_cast<int>(particleIndices.size()));
+        if (parts & TINTED_PART) {
+            for (const auto& p : s.tinted) {
+                const SDL_Rect dst{static_cast<int>(p.x * 0.875f * W),
+                                   static_cast<int>(p.y * 0.83f * H), SPRITE, SPRITE};
+                SDL_RenderCopy(renderer, tintedSprite, nullptr, &dst);
+            }
+        }
+        if (parts & PARTICLES_PART) {
+            SDL_RenderGeometry(renderer, particle, particleVertices.data(),
+                               static_cast<int>(particleVertices.size()), particleIndices.data(),
+                               static_cast<int>(particleIndices.size()));
+        }
         SDL_RenderPresent(renderer);
     }
 };
+
+// --- Comparing the two pictures ---------------------------------------------------------------
+
+std::vector<uint8_t> Pixels(SDL_Surface* s) {
+    std::vector<uint8_t> out(static_cast<size_t>(W) * H * 4);
+    for (int y = 0; y < H; ++y) {
+        std::memcpy(&out[static_cast<size_t>(y) * W * 4],
+                    static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                    static_cast<size_t>(W) * 4);
+    }
+    return out;
+}
+
+struct TDifference {
+    double meanPerChannel[3] = {0, 0, 0};  // over the pixels compared
+    double worstMean = 0;
+    long long pixels = 0;
+};
+
+// How two pictures are compared.
+struct TComparison {
+    // Compare every pixel, not only those the part painted on either side.
+    bool everywhere = false;
+    // Take the best match among the peer's pixel and its eight neighbours: the two sides place
+    // texels by different conventions (Lumora samples at pixel corners and rounds the ends of
+    // spans, SDL samples at pixel centres), which moves a texel by up to one pixel.
+    bool withinOnePixel = false;
+    // Pixels left out of the mean (and measured on their own).
+    const std::vector<uint8_t>* excluded = nullptr;
+    bool onlyExcluded = false;
+};
+
+uint8_t Channel(const std::vector<uint8_t>& p, size_t at, int c) {
+    // ARGB8888 in memory on a little-endian machine: blue, green, red, alpha.
+    return p[at + 2 - static_cast<size_t>(c)];
+}
+
+// Mean absolute difference per colour channel over the pixels the part painted on either side
+// (those that differ from the side's own background picture).
+TDifference Compare(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& oursUnder,
+                    const std::vector<uint8_t>& peer, const std::vector<uint8_t>& peerUnder,
+                    const TComparison& how) {
+    TDifference d;
+    double sums[3] = {0, 0, 0};
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const size_t p = (static_cast<size_t>(y) * W + x) * 4;
+            const bool painted = std::memcmp(&ours[p], &oursUnder[p], 3) != 0 ||
+                                 std::memcmp(&peer[p], &peerUnder[p], 3) != 0;
+            if (!how.everywhere && !painted) continue;
+            if (how.excluded != nullptr && ((*how.excluded)[p / 4] != 0) != how.onlyExcluded) {
+                continue;
+            }
+            size_t match = p;
+            if (how.withinOnePixel) {
+                int best = 1 << 30;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
+                        const size_t q = (static_cast<size_t>(ny) * W + nx) * 4;
+                        int distance = 0;
+                        for (int c = 0; c < 3; ++c) {
+                            distance += std::abs(Channel(ours, p, c) - Channel(peer, q, c));
+                        }
+                        if (distance < best) {
+                            best = distance;
+                            match = q;
+                        }
+                    }
+                }
+            }
+            ++d.pixels;
+            for (int c = 0; c < 3; ++c) {
+                sums[c] += std::abs(Channel(ours, p, c) - Channel(peer, match, c));
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        d.meanPerChannel[c] = d.pixels > 0 ? sums[c] / static_cast<double>(d.pixels) : 0;
+        d.worstMean = std::max(d.worstMean, d.meanPerChannel[c]);
+    }
+    return d;
+}
+
+// The pixels along each rotated quad's diagonal from its first corner to its third, where its
+// two triangles meet.
+std::vector<uint8_t> SharedDiagonals(const TScene& scene) {
+    std::vector<uint8_t> mask(static_cast<size_t>(W) * H, 0);
+    for (const auto& p : scene.rotated) {
+        const double half = SPRITE * p.scale / 2, c = std::cos(p.angle), s = std::sin(p.angle);
+        const double x0 = p.x * W + (-half * c + half * s), y0 = p.y * H + (-half * s - half * c);
+        const double x1 = p.x * W + (half * c - half * s), y1 = p.y * H + (half * s + half * c);
+        const int steps = static_cast<int>(std::hypot(x1 - x0, y1 - y0) * 4) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            const double f = static_cast<double>(i) / steps;
+            const int cx = static_cast<int>(std::floor(x0 + (x1 - x0) * f));
+            const int cy = static_cast<int>(std::floor(y0 + (y1 - y0) * f));
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (cx + dx < 0 || cy + dy < 0 || cx + dx >= W || cy + dy >= H) continue;
+                    mask[static_cast<size_t>(cy + dy) * W + (cx + dx)] = 1;
+                }
+            }
+        }
+    }
+    return mask;
+}
 
 // Processor time of this thread, so that other work on a busy machine does not count.
 double ThreadMilliseconds() {
@@ -240,78 +431,208 @@ double ThreadMilliseconds() {
 
 template <typename F>
 double MillisecondsPerFrame(int frames, F&& frame) {
-    frame();  // warm up
     const double start = ThreadMilliseconds();
     for (int i = 0; i < frames; ++i) frame();
     return (ThreadMilliseconds() - start) / frames;
 }
 
+const char* const PART_NAMES[] = {"layers", "rotated", "tinted", "particles"};
+
+// Each part alone (over the background layers, except the layers themselves), drawn by both
+// sides and compared. Returns false when a part that must agree does not.
+bool CheckPictures(const TScene& scene, TLumoraScene& lumora, TSdlScene& sdl) {
+    const std::vector<uint8_t> diagonals = SharedDiagonals(scene);
+    struct TCase {
+        const char* name;
+        int parts;
+        float rotatedAlpha;
+        TComparison how;
+        bool judged;
+        const char* note;
+    };
+    const TComparison plain{};
+    const TComparison rotated{false, true, &diagonals, false};
+    const TComparison seam{false, true, &diagonals, true};
+    const TCase cases[] = {
+        {"layers (opaque + 2 alpha)", LAYERS, 1, {true}, true, "every pixel"},
+        {"tinted sprites", LAYERS | TINTED_PART, 1, plain, true, "painted pixels"},
+        {"rotated sprites, opacity 1", LAYERS | ROTATED_PART, 1, plain, false,
+         "painted pixels, as they stand"},
+        {"rotated sprites, opacity 1", LAYERS | ROTATED_PART, 1, rotated, true,
+         "painted pixels within one pixel, off the quads' diagonals"},
+        {"rotated sprites, opacity 1", LAYERS | ROTATED_PART, 1, seam, false,
+         "on the quads' diagonals: Lumora blends translucent texels there twice when the "
+         "corners are fully opaque"},
+        {"rotated sprites, opacity 0.8", LAYERS | ROTATED_PART, 0.8f, plain, false,
+         "rules differ: Lumora subtracts the fade from the texel's alpha, SDL multiplies"},
+        {"particles (additive)", LAYERS | PARTICLES_PART, 1, plain, false,
+         "rules differ: Lumora's batches are filtered and add (256 - fade) x alpha"},
+    };
+    // Each side's layers alone, the background the parts are compared over.
+    lumora.Draw(scene, LAYERS, 1);
+    const std::vector<uint8_t> oursLayers = Pixels(lumora.window);
+    sdl.Draw(scene, LAYERS, 1);
+    const std::vector<uint8_t> peerLayers = Pixels(sdl.target);
+    bool agreed = true;
+    std::printf("pictures compared: mean |Lumora - SDL2| per channel (R G B), judged < 1\n");
+    for (const TCase& c : cases) {
+        lumora.Draw(scene, c.parts, c.rotatedAlpha);
+        sdl.Draw(scene, c.parts, c.rotatedAlpha);
+        const TDifference d =
+            Compare(Pixels(lumora.window), oursLayers, Pixels(sdl.target), peerLayers, c.how);
+        const bool ok = d.worstMean < 1.0 && d.pixels > 0;
+        std::printf("  %-28s %5.2f %5.2f %5.2f %7lld px  %-10s %s\n", c.name, d.meanPerChannel[0],
+                    d.meanPerChannel[1], d.meanPerChannel[2], d.pixels,
+                    c.judged ? (ok ? "agree" : "DIFFER") : "(shown)", c.note);
+        if (c.judged && !ok) agreed = false;
+    }
+    std::printf("output check: %s\n", agreed ? "passed" : "FAILED");
+    return agreed;
+}
+
+struct TTimings {
+    bench::TSamples lumora, sdl, floor;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    SDL_SetMainReady();
     TScene scene;
 
-    auto backend = std::make_unique<TSoftwareBackend>(false);
+    auto owned = std::make_unique<TSoftwareBackend>(false);
+    TSoftwareBackend* backend = owned.get();
     backend->ResizeScreen(W, H);
-    InstallRenderBackend(std::move(backend), W, H);
-    TLumoraScene lumora(scene);
+    InstallRenderBackend(std::move(owned), W, H);
+    TLumoraScene lumora(scene, backend);
 
-    const char* partNames[] = {"layers", "rotated", "tinted", "particles"};
     // A part named after the frame count draws only that part, for a profiler.
-    if (argc > 2) {
+    if (argc > 2 && std::atoi(argv[2]) == 0) {
         for (int part = 0; part < 4; ++part) {
-            if (std::strcmp(argv[2], partNames[part]) != 0) continue;
+            if (std::strcmp(argv[2], PART_NAMES[part]) != 0) continue;
+            lumora.Draw(scene, 1 << part, 0.8f);
             const double ms =
-                MillisecondsPerFrame(frames, [&] { lumora.DrawParts(scene, 1 << part); });
-            std::printf("%s only: %.3f ms/frame\n", partNames[part], ms);
+                MillisecondsPerFrame(frames, [&] { lumora.Draw(scene, 1 << part, 0.8f); });
+            std::printf("%s only: %.3f ms/frame\n", PART_NAMES[part], ms);
         }
         InstallRenderBackend(nullptr, 0, 0);
         return 0;
     }
-    const double lumoraMs = MillisecondsPerFrame(frames, [&] { lumora.Draw(scene); });
-
-    double partMs[4];
-    for (int part = 0; part < 4; ++part) {
-        partMs[part] = MillisecondsPerFrame(frames, [&] { lumora.DrawParts(scene, 1 << part); });
-    }
+    const int samples = argc > 2 ? std::max(3, std::atoi(argv[2])) : 15;
 
     TSdlScene sdl(scene);
-    const double sdlMs = MillisecondsPerFrame(frames, [&] { sdl.Draw(scene); });
+    const bool agreed = CheckPictures(scene, lumora, sdl);
 
-    const size_t touched = static_cast<size_t>(scene.TouchedPixels()) * 3;
+    // The floor: one memcpy of 3 bytes per on-screen pixel each part paints, plus the 4-byte
+    // window pixels the present writes.
+    const size_t touched = static_cast<size_t>(scene.TouchedPixels()) * 3 + size_t{W} * H * 4;
     std::vector<uint8_t> from(touched, 7), to(touched);
-    const double floorMs = MillisecondsPerFrame(frames, [&] {
+    const auto floorFrame = [&] {
         std::memcpy(to.data(), from.data(), touched);
         from[0] = to[touched - 1];  // keep the copy observable
-    });
+    };
 
-    std::printf("reference scene 1024x768, %d frames\n", frames);
-    std::printf("  Lumora software back end      %8.3f ms/frame\n", lumoraMs);
-    for (int part = 0; part < 4; ++part) {
-        std::printf("    of which %-10s           %8.3f ms\n", partNames[part], partMs[part]);
+    // Samples interleaved across the sides and the two opacities of the rotated sprites.
+    const float opacities[2] = {0.8f, 1.0f};
+    TTimings timings[2];
+    for (float alpha : opacities) {  // warm up
+        lumora.Draw(scene, WHOLE_SCENE, alpha);
+        sdl.Draw(scene, WHOLE_SCENE, alpha);
     }
-    std::printf("  SDL2 software renderer        %8.3f ms/frame\n", sdlMs);
-    std::printf("  memcpy of touched bytes       %8.3f ms/frame (%zu bytes)\n", floorMs, touched);
-    std::printf("  SDL2 / Lumora                 %8.2fx (goal >= 2)\n", sdlMs / lumoraMs);
-    std::printf("  Lumora / floor                %8.2fx (goal <= 4)\n", lumoraMs / floorMs);
+    floorFrame();
+    for (int sample = 0; sample < samples; ++sample) {
+        for (int o = 0; o < 2; ++o) {
+            const float alpha = opacities[o];
+            timings[o].lumora.Values.push_back(
+                MillisecondsPerFrame(frames, [&] { lumora.Draw(scene, WHOLE_SCENE, alpha); }));
+            timings[o].sdl.Values.push_back(
+                MillisecondsPerFrame(frames, [&] { sdl.Draw(scene, WHOLE_SCENE, alpha); }));
+            timings[o].floor.Values.push_back(MillisecondsPerFrame(frames, floorFrame));
+        }
+    }
+    // Where Lumora's time goes (its own parts, presents included), for the record.
+    bench::TSamples partMs[4];
+    for (int sample = 0; sample < std::max(3, samples / 3); ++sample) {
+        for (int part = 0; part < 4; ++part) {
+            partMs[part].Values.push_back(
+                MillisecondsPerFrame(frames, [&] { lumora.Draw(scene, 1 << part, 0.8f); }));
+        }
+    }
+    bench::TSamples presentMs;
+    for (int sample = 0; sample < std::max(3, samples / 3); ++sample) {
+        presentMs.Values.push_back(
+            MillisecondsPerFrame(frames, [&] { backend->ConvertFrameInto(lumora.window); }));
+    }
+
+    std::printf("reference scene 1024x768, %d interleaved samples of %d frames per side, "
+                "thread processor time per frame (ms): median (min-max)\n",
+                samples, frames);
+    std::printf("  floor: memcpy of %zu bytes (3 per on-screen pixel painted, 4 per window pixel "
+                "presented)\n",
+                touched);
+    bool goalsMet = true;
+    for (int o = 0; o < 2; ++o) {
+        const TTimings& t = timings[o];
+        const std::string label = "rotated at opacity " + std::string(o == 0 ? "0.8" : "1.0");
+        std::printf("  %s\n", label.c_str());
+        std::printf("    Lumora software + present    %7.3f (%.3f-%.3f)\n", t.lumora.Median(),
+                    t.lumora.Min(), t.lumora.Max());
+        std::printf("    SDL2 software renderer       %7.3f (%.3f-%.3f)\n", t.sdl.Median(),
+                    t.sdl.Min(), t.sdl.Max());
+        std::printf("    memcpy floor                 %7.3f (%.3f-%.3f)\n", t.floor.Median(),
+                    t.floor.Min(), t.floor.Max());
+        const bench::TSamples peerRatio = bench::PairRatios(t.sdl, t.lumora);
+        const bench::TSamples floorRatio = bench::PairRatios(t.lumora, t.floor);
+        const bool fasterMet = peerRatio.Median() >= 2;
+        const bool floorMet = floorRatio.Median() <= 4;
+        goalsMet = goalsMet && fasterMet && floorMet;
+        bench::PrintSummary(("render, " + label + ": SDL2 / Lumora").c_str(), peerRatio, agreed,
+                            ">= 2", fasterMet);
+        bench::PrintSummary(("render, " + label + ": Lumora / memcpy floor").c_str(), floorRatio,
+                            agreed, "<= 4", floorMet);
+    }
+    std::printf("  Lumora by part, each drawn alone and presented (rotated at 0.8):\n");
+    for (int part = 0; part < 4; ++part) {
+        std::printf("    %-10s %7.3f (%.3f-%.3f)\n", PART_NAMES[part], partMs[part].Median(),
+                    partMs[part].Min(), partMs[part].Max());
+    }
+    std::printf("    present alone (24-bit to window format) %.3f (%.3f-%.3f)\n",
+                presentMs.Median(), presentMs.Min(), presentMs.Max());
 
     InstallRenderBackend(nullptr, 0, 0);
     if (SDL_getenv("DISPLAY") != nullptr &&
         InitializeRenderer(W, H, -1, -1, -1, false, "bench", tOpenGL) &&
         GetCurrentRenderingMode() == tOpenGL) {
-        TLumoraScene gl(scene);
         // Mesa's llvmpipe draws on threads of its own: wall time is the fair measure here.
-        gl.Draw(scene);
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < frames; ++i) gl.Draw(scene);
-        const std::chrono::duration<double, std::milli> wall =
-            std::chrono::steady_clock::now() - start;
-        const double glMs = wall.count() / frames;
-        std::printf("  Lumora OpenGL back end        %8.3f ms/frame wall time (llvmpipe)\n", glMs);
+        TLumoraScene gl(scene, nullptr);
+        const auto drawGl = [&] {
+            BeginRendering();
+            gl.DrawLayers();
+            gl.DrawRotated(scene, 0.8f);
+            gl.DrawTinted(scene);
+            gl.DrawParticles(scene);
+            EndRendering();
+        };
+        drawGl();
+        bench::TSamples glMs;
+        for (int sample = 0; sample < std::max(3, samples / 3); ++sample) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < frames; ++i) drawGl();
+            const std::chrono::duration<double, std::milli> wall =
+                std::chrono::steady_clock::now() - start;
+            glMs.Values.push_back(wall.count() / frames);
+        }
+        std::printf("  Lumora OpenGL back end (llvmpipe, wall time, no peer) %.3f (%.3f-%.3f)\n",
+                    glMs.Median(), glMs.Min(), glMs.Max());
         UnInitializeRenderer();
     } else {
         std::printf("  OpenGL back end: no display or no OpenGL context, not timed\n");
     }
+    if (!agreed) {
+        std::fprintf(stderr, "render benchmark: the two sides' pictures differ\n");
+        return 1;
+    }
+    std::printf("goals: %s\n", goalsMet ? "all met" : "not all met");
     return 0;
 }

@@ -71,21 +71,26 @@ void TSoftwareBackend::Present() {
     if (m_Window == nullptr || m_Screen.empty()) return;
     SDL_Surface* window = SDL_GetWindowSurface(m_Window);
     if (window == nullptr) return;
-    if (window->w == m_ScreenWidth && window->h == m_ScreenHeight) {
-        if (SDL_MUSTLOCK(window)) SDL_LockSurface(window);
-        SDL_ConvertPixels(m_ScreenWidth, m_ScreenHeight, SDL_PIXELFORMAT_RGB24, m_Screen.data(),
-                          m_ScreenWidth * 3, window->format->format, window->pixels, window->pitch);
-        if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
-    } else {
-        SDL_Surface* frame =
-            SDL_CreateRGBSurfaceWithFormatFrom(m_Screen.data(), m_ScreenWidth, m_ScreenHeight, 24,
-                                               m_ScreenWidth * 3, SDL_PIXELFORMAT_RGB24);
-        if (frame != nullptr) {
-            SDL_BlitScaled(frame, nullptr, window, nullptr);
-            SDL_FreeSurface(frame);
-        }
-    }
+    ConvertFrameInto(window);
     SDL_UpdateWindowSurface(m_Window);
+}
+
+void TSoftwareBackend::ConvertFrameInto(SDL_Surface* target) {
+    if (target == nullptr || m_Screen.empty()) return;
+    if (target->w == m_ScreenWidth && target->h == m_ScreenHeight) {
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        SDL_ConvertPixels(m_ScreenWidth, m_ScreenHeight, SDL_PIXELFORMAT_RGB24, m_Screen.data(),
+                          m_ScreenWidth * 3, target->format->format, target->pixels, target->pitch);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        return;
+    }
+    SDL_Surface* frame =
+        SDL_CreateRGBSurfaceWithFormatFrom(m_Screen.data(), m_ScreenWidth, m_ScreenHeight, 24,
+                                           m_ScreenWidth * 3, SDL_PIXELFORMAT_RGB24);
+    if (frame != nullptr) {
+        SDL_BlitScaled(frame, nullptr, target, nullptr);
+        SDL_FreeSurface(frame);
+    }
 }
 
 void TSoftwareBackend::Clear(float r, float g, float b) {

@@ -9,6 +9,7 @@
 
 #include "platform/render/render_backend.h"
 
+struct SDL_Surface;
 struct SDL_Window;
 
 class TSoftwareBackend : public TRenderBackend {
@@ -44,6 +45,9 @@ class TSoftwareBackend : public TRenderBackend {
     // The surface drawn into now (the screen or the target), for tests.
     const uint8_t* Pixels() const { return m_Surface; }
     int Pitch() const { return m_Pitch; }
+    // The present's work without a window: the 24-bit frame converted into `target`'s pixel
+    // format (scaled when the sizes differ). Benchmarks time it as part of the frame.
+    void ConvertFrameInto(SDL_Surface* target);
     // Sets the screen size without a window (used by InstallRenderBackend users).
     void ResizeScreen(int width, int height);
 
