@@ -42,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!script.Parse(text, error)) {
         Check(error.rfind("line ", 0) == 0);
         Check(script.Events().empty());
+        Check(script.Snaps().empty());
         return 0;
     }
+    const auto& snaps = script.Snaps();
+    for (size_t i = 1; i < snaps.size(); ++i) Check(snaps[i - 1] < snaps[i]);
     const auto& events = script.Events();
     for (size_t i = 0; i < events.size(); ++i) {
         Check(events[i].Frame >= 0);

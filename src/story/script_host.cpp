@@ -32,6 +32,7 @@ struct TPendingEvent {
     int item;
 };
 
+std::function<void(std::string_view, std::string_view)> eventObserver;
 int runningDepth = 0;
 std::vector<int> runningItems;  // ScriptCurrentItem of each running script, innermost last
 std::deque<TPendingEvent> pendingEvents;
@@ -63,6 +64,7 @@ void RunNow(const TPendingEvent& event) {
         ok = engine.RunMain();
     } else {
         const int proc = engine.FindProcedure(event.procedure);
+        if (proc >= 0 && eventObserver) eventObserver(event.procedure, ItemName(event.item));
         if (proc >= 0) ok = engine.RunProcedure(proc, event.args);
     }
     --runningDepth;
@@ -118,6 +120,11 @@ lumora::script::TScriptEngine& ScriptEngine() {
         return made;
     }();
     return *engine;
+}
+
+void SetScriptEventObserver(
+    std::function<void(std::string_view procedure, std::string_view item)> observer) {
+    eventObserver = std::move(observer);
 }
 
 bool BindScriptFunction(std::string_view name, lumora::script::THostFunction fn) {

@@ -8,6 +8,7 @@
 // closes from inside a script) are queued and run, in order, when the outermost script returns,
 // each with its own ScriptCurrentItem; the running script is never disturbed.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,3 +67,7 @@ void ExecuteOnVignetteClosed(const std::string& code, const std::string& vVignet
 
 // True while a script runs (host functions that raise events need not care: they are queued).
 bool IsScriptRunning();
+
+// Told of every event procedure that runs (its name, upper case, and the item's name), for the
+// run summary of scripted plays. Main thread only.
+void SetScriptEventObserver(std::function<void(std::string_view procedure, std::string_view item)>);

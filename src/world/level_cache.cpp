@@ -479,7 +479,11 @@ bool LoadLevelData(const std::string& path) {
             Log.LogStatus("Launch loading Thread: LoadLevelData", "LoadLevel");
             LaunchLoadingThread(LOADING_JOB_BGLOADINGLEVELS);
         }
-        if (LevelCacheHooks().waitingFrame) {
+        if (GetFixedFrameStep() > 0) {
+            // Simulated time: the number of waiting frames would follow the loading thread's
+            // real speed and shift every later frame of a scripted run, so none is shown.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else if (LevelCacheHooks().waitingFrame) {
             LevelCacheHooks().waitingFrame();
         } else {
             DelayTicks(5);

@@ -247,6 +247,9 @@ TEST(InputScript, ParsesAndSchedulesByFrame) {
                      "2 press Escape\n"
                      "7 wheel up\n"
                      "9 focus lost\n"
+                     "8 snap\n"
+                     "3 snap\n"
+                     "8 SNAP\n"
                      "9 quit\r\n",
                      error))
         << error;
@@ -258,8 +261,10 @@ TEST(InputScript, ParsesAndSchedulesByFrame) {
     EXPECT_EQ(events[1].Event.Type, Kind::KeyUp);
     EXPECT_EQ(events[2].Event.X, 10);
     EXPECT_EQ(events.back().Event.Type, Kind::Quit);
+    // Snaps carry no input: they only mark frames, ascending and each once.
+    EXPECT_EQ(script.Snaps(), (std::vector<int>{3, 8}));
 
-    for (const char* bad : {"x move 1 2", "1 move 1", "1 down thumb", "1 keydown nokey", "-1 quit",
+    for (const char* bad : {"1 snap now", "x move 1 2", "1 move 1", "1 down thumb", "1 keydown nokey", "-1 quit",
                             "1 focus maybe", "1 fly", "3"}) {
         EXPECT_FALSE(script.Parse(bad, error)) << bad;
         EXPECT_NE(error.find("line 1"), std::string::npos) << bad;

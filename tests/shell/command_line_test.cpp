@@ -22,7 +22,8 @@ TEST(CommandLine, FlagsAndPositionalWords) {
     int exitCode = 0;
     ASSERT_TRUE(Parse({"--headless", "window", "--frames", "5", "Direct3D7", "--fixed-step", "20",
                        "--screenshot", "60:a.png", "800x600", "--screenshot", "9:b:c.png", "--data",
-                       "/tmp/x", "--input", "in.txt"},
+                       "/tmp/x", "--input", "in.txt", "--contact-sheet", "out/sheet.png",
+                       "--summary", "/tmp/summary.txt", "--seed", "0"},
                       commandLine, exitCode));
     EXPECT_TRUE(commandLine.Headless);
     EXPECT_EQ(commandLine.Frames, 5);
@@ -35,6 +36,9 @@ TEST(CommandLine, FlagsAndPositionalWords) {
     // into the application folder.
     const std::filesystem::path start = std::filesystem::current_path();
     EXPECT_EQ(commandLine.InputFile, (start / "in.txt").string());
+    EXPECT_EQ(commandLine.ContactSheetFile, (start / "out/sheet.png").string());
+    EXPECT_EQ(commandLine.SummaryFile, "/tmp/summary.txt");
+    EXPECT_EQ(commandLine.Seed, 0u) << "a seed of 0 is a seed";
     ASSERT_EQ(commandLine.Screenshots.size(), 2u);
     EXPECT_EQ(commandLine.Screenshots[1].first, 9u);
     EXPECT_EQ(commandLine.Screenshots[1].second, (start / "b:c.png").string());
@@ -48,6 +52,8 @@ TEST(CommandLine, UsageErrorsStopWithACode) {
                                                {"--fixed-step", "0"},
                                                {"--screenshot", "0:a.png"},
                                                {"--screenshot", "x.png"},
+                                               {"--seed", "-3"},
+                                               {"--seed", "many"},
                                                {"a", "b", "c", "d"},
                                                {"--bogus"}}) {
         EXPECT_FALSE(Parse(bad, commandLine, exitCode)) << bad[0];

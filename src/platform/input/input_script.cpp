@@ -56,6 +56,7 @@ TInputEvent ButtonEvent(TInputEvent::Kind kind, int button, int x = -1, int y = 
 
 bool TInputScript::Parse(std::string_view text, std::string& error) {
     m_Events.clear();
+    m_Snaps.clear();
     m_Next = 0;
     int lineNumber = 0;
     while (!text.empty()) {
@@ -66,11 +67,14 @@ bool TInputScript::Parse(std::string_view text, std::string& error) {
         if (!ParseLine(line, error)) {
             error = "line " + std::to_string(lineNumber) + ": " + error;
             m_Events.clear();
+            m_Snaps.clear();
             return false;
         }
     }
     std::stable_sort(m_Events.begin(), m_Events.end(),
                      [](const TScheduled& a, const TScheduled& b) { return a.Frame < b.Frame; });
+    std::sort(m_Snaps.begin(), m_Snaps.end());
+    m_Snaps.erase(std::unique(m_Snaps.begin(), m_Snaps.end()), m_Snaps.end());
     return true;
 }
 
@@ -161,6 +165,10 @@ bool TInputScript::ParseLine(std::string_view line, std::string& error) {
         TInputEvent event;
         event.Type = state == "LOST" ? Kind::FocusLost : Kind::FocusGained;
         add(frame, event);
+        return true;
+    }
+    if (command == "SNAP" && arguments == 0) {
+        m_Snaps.push_back(frame);
         return true;
     }
     if (command == "QUIT" && arguments == 0) {

@@ -13,6 +13,7 @@
 //                                 <frame>, up at <frame> + 1
 //   <frame> focus lost|gained     the window loses or regains the input focus
 //   <frame> quit                  the window's close request
+//   <frame> snap                  no input: marks the frame for the contact sheet
 //
 // Frames count from 0; events of one frame are delivered in file order.
 
@@ -38,10 +39,13 @@ class TInputScript {
         TInputEvent Event;
     };
     const std::vector<TScheduled>& Events() const { return m_Events; }
+    // Frames marked with "snap", ascending, each once.
+    const std::vector<int>& Snaps() const { return m_Snaps; }
 
   private:
     bool ParseLine(std::string_view line, std::string& error);
 
     std::vector<TScheduled> m_Events;
+    std::vector<int> m_Snaps;
     size_t m_Next = 0;
 };

@@ -41,6 +41,7 @@ struct TRendererModule {
     bool verticalSync = false;
     uint64_t presentedFrames = 0;
     std::multimap<uint64_t, std::string> screenshots;
+    std::function<void()> beforePresent;
     // Hardware retry of the engine update.
     int hardwareTries = 0;
     float resetHardwareCoef = 0;
@@ -288,7 +289,7 @@ void WriteScreenshot(const std::string& path) {
     std::vector<uint8_t> rgb;
     int width = 0;
     int height = 0;
-    if (!M().backend || !M().backend->ReadFrame(rgb, width, height)) {
+    if (!ReadRenderedFrame(rgb, width, height)) {
         Log.LogError("Screenshot failed: no frame to read for " + path, "Screenshot");
         return;
     }
@@ -524,6 +525,7 @@ void EndRendering() {
     auto [first, last] = r.screenshots.equal_range(frame);
     for (auto it = first; it != last; ++it) WriteScreenshot(it->second);
     r.screenshots.erase(first, last);
+    if (r.beforePresent) r.beforePresent();
     r.backend->Present();
     r.presentedFrames = frame;
     r.rendering = false;
@@ -539,6 +541,14 @@ void ClearScreen(float R, float G, float B) {
 
 void ScheduleScreenshot(uint64_t frameNumber, std::string path) {
     M().screenshots.emplace(frameNumber, std::move(path));
+}
+
+void SetBeforePresentHook(std::function<void()> vHook) {
+    M().beforePresent = std::move(vHook);
+}
+
+bool ReadRenderedFrame(std::vector<uint8_t>& rgb, int& width, int& height) {
+    return M().backend && M().backend->ReadFrame(rgb, width, height);
 }
 
 uint64_t GetPresentedFrameCount() {
@@ -623,7 +633,8 @@ void SetGamma(float vGamma) {
     if (window == nullptr) return;
     Uint16 ramp[256];
     SDL_CalculateGammaRamp(vGamma, ramp);
-    if (SDL_SetWindowGammaRamp(window, ramp, ramp, ramp) != 0) {
+    // A display without gamma ramps already shows gamma 1: only another value is a failure.
+    if (SDL_SetWindowGammaRamp(window, ramp, ramp, ramp) != 0 && vGamma != 1.0f) {
         Log.LogError("Gamma not supported", "SetGamma");
     }
 }

@@ -115,6 +115,10 @@ void DisableStencilBuffer();
 // written to `path` as PNG at window size, bands included.
 void ScheduleScreenshot(uint64_t frameNumber, std::string path);
 uint64_t GetPresentedFrameCount();
+// Called on the main thread in EndRendering just before each frame is presented; inside it
+// ReadRenderedFrame returns that frame (RGB rows at window size, bands included).
+void SetBeforePresentHook(std::function<void()> vHook);
+bool ReadRenderedFrame(std::vector<uint8_t>& rgb, int& width, int& height);
 
 // Hardware retry of the engine update: call once per frame with the frame's elapsed seconds
 // while active; after HARDWARE_RESET_WAIT seconds in software mode, try hardware again (at most

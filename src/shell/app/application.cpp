@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <stdexcept>
 
 #include "platform/archive/data_names.h"
@@ -23,6 +25,7 @@
 #include "shell/app/command_line.h"
 #include "shell/app/crash_dialog.h"
 #include "shell/app/frame_pacer.h"
+#include "shell/autoplay/run_recorder.h"
 #include "base/clock.h"
 #include "base/labels.h"
 #include "base/log.h"
@@ -32,6 +35,9 @@
 #include "shell/screens/loading_screen.h"
 #include "shell/screens/screens.h"
 #include "shell/screens/startup_loading.h"
+#include "story/host_functions.h"
+#include "toolkit/animation/predefined/animation_random.h"
+#include "toolkit/particles/particle_random.h"
 #include "world/level_setup.h"
 
 namespace fs = std::filesystem;
@@ -248,6 +254,7 @@ void WaitForNextFrame(TRunState& run) {
 }
 
 void RunFrame(TRunState& run) {
+    RunRecordingFrame(run.FrameNumber);
     if (run.HasScript) run.Script.QueueFrame(static_cast<int>(run.FrameNumber));
     PollEvents();
     RunMainThreadTasks();
@@ -456,6 +463,17 @@ void ConnectSettings() {
     SetSettingsHooks(std::move(hooks));
 }
 
+// Every generator the frames depend on starts from `seed`, so a fixed-step run repeats exactly.
+void SeedRandomSources(uint32_t seed) {
+    std::srand(seed);
+    SeedParticleRandom(seed);
+    SeedScriptRandom(seed);
+    auto generator = std::make_shared<std::mt19937>(seed);
+    SetAnimationRandomSource([generator] {
+        return std::uniform_real_distribution<double>(0.0, 1.0)(*generator);
+    });
+}
+
 void PrepareRun(TRunState& run, const TCommandLine& commandLine) {
     ConnectSettings();
     run.FrameLimit = commandLine.Frames;
@@ -466,6 +484,17 @@ void PrepareRun(TRunState& run, const TCommandLine& commandLine) {
         std::string error;
         run.HasScript = run.Script.Load(commandLine.InputFile, error);
         if (!run.HasScript) Log.LogError("Input file ignored: " + error, INIT);
+    }
+    if (commandLine.Seed) SeedRandomSources(*commandLine.Seed);
+    if (!commandLine.ContactSheetFile.empty() || !commandLine.SummaryFile.empty()) {
+        TRunRecording recording;
+        recording.ContactSheetFile = commandLine.ContactSheetFile;
+        recording.SummaryFile = commandLine.SummaryFile;
+        if (run.HasScript) recording.SnapFrames = run.Script.Snaps();
+        if (!recording.ContactSheetFile.empty() && recording.SnapFrames.empty()) {
+            Log.LogWarning("Contact sheet: the input file marks no frame with snap", INIT);
+        }
+        StartRunRecording(std::move(recording));
     }
 }
 
@@ -533,6 +562,7 @@ int RunLumora(const TCommandLine& commandLine) {
     KeepPendingFullScreenChoice();
     if (run.LoopEndedNormally || run.TooManyRestores) SaveGameOptions();
     ShutDown(run);
+    FinishRunRecording(run.FrameNumber);
     // A run that ended in the crash dialog is a failure for whoever started it.
     return run.LoopEndedNormally ? 0 : 1;
 }

@@ -23,6 +23,7 @@ Input file (--input): one event per line, "<frame> <command> [arguments]", frame
   move X Y | click X Y | down left|middle|right | up left|middle|right | wheel up|down
   keydown KEY | keyup KEY | press KEY (down, then up on the next frame)
   focus lost|gained | quit
+  snap (no input: the frame goes into the --contact-sheet)
   KEY is a letter or digit, escape, return, space, tab, backspace, backquote, up, down,
   left, right, f4, lalt, ralt, lctrl, rctrl, lshift, rshift, or a key code. "#" starts a
   comment line.
@@ -68,15 +69,28 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine& commandLine, int& exi
     app.add_option("--screenshot", screenshots,
                    "N:FILE.png writes the N-th presented frame to FILE.png (repeatable)")
         ->allow_extra_args(false);
+    app.add_option("--contact-sheet", commandLine.ContactSheetFile,
+                   "Writes the frames that the input file marks with snap, numbered, as one PNG grid");
+    app.add_option("--summary", commandLine.SummaryFile,
+                   "Writes a text summary at the end: screens visited, script events, warnings and "
+                   "errors logged");
+    uint32_t seed = 0;
+    CLI::Option* seedOption = app.add_option(
+        "--seed", seed, "Seeds every random source with N, so that a fixed-step run repeats exactly");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         exitCode = app.exit(error);
         return false;
     }
-    if (!commandLine.InputFile.empty()) {
+    if (seedOption->count() > 0) commandLine.Seed = seed;
+    // Relative names mean the folder the player started from (the program moves into the
+    // application folder).
+    for (std::string* file :
+         {&commandLine.InputFile, &commandLine.ContactSheetFile, &commandLine.SummaryFile}) {
+        if (file->empty()) continue;
         std::error_code ignored;
-        commandLine.InputFile = std::filesystem::absolute(commandLine.InputFile, ignored).string();
+        *file = std::filesystem::absolute(*file, ignored).string();
     }
     for (size_t i = 0; i < words.size() && i < 3; ++i) {
         commandLine.Words[i] = lumora::UpperCase1252(words[i]);

@@ -3,6 +3,7 @@
 // back end, screen size; compared upper-cased) and the flags for headless and scripted runs.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@ struct TCommandLine {
     std::string InputFile;
     std::string DataDirectory;  // the application folder; "" is the current directory
     std::vector<std::pair<uint64_t, std::string>> Screenshots;  // frame number, PNG path
+    std::string ContactSheetFile;  // PNG grid of the frames the input file marks with "snap"
+    std::string SummaryFile;       // text account of the run, written at the end
+    std::optional<uint32_t> Seed;  // fixes every random source, for runs that repeat exactly
 };
 
 // Parses argv. Returns false when the program should exit at once with `exitCode` (after

@@ -260,6 +260,12 @@ void ManageGameLoadingFrame() {
     DelayTicks(20);  // the loading thread gets the processor
     GameLoadingAlpha = std::min(GameLoadingAlpha + TimedValue(5), 1.0f);
     AdvanceSplash(static_cast<float>(getFrameDuration()));
+    // Simulated time: once the splash has had its time the thread is waited for, so the frame on
+    // which the next screen comes never follows the thread's real speed.
+    if (GetFixedFrameStep() > 0 && OrvaneLogoTimer.load() >= SPLASH_SCREEN_DURATION &&
+        OrvaneStudiosLogoTimer.load() >= SPLASH_SCREEN_DURATION) {
+        WaitForStartupLoadingThread();
+    }
 }
 
 void RenderGameLoadingFrame() {
