@@ -32,7 +32,8 @@ constexpr double MAX_MEAN_DIFFERENCE = 2.0;
 constexpr int MAX_VALUE_DIFFERENCE = 48;
 
 const fs::path INPUT = fs::path(LUMORA_SOURCE_DIR) / "content" / "autoplay.input";
-const fs::path EXPECTED = fs::path(LUMORA_SOURCE_DIR) / "tests" / "e2e" / "expected" / "autoplay-sheet.png";
+const fs::path EXPECTED =
+    fs::path(LUMORA_SOURCE_DIR) / "tests" / "e2e" / "expected" / "autoplay-sheet.png";
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -93,8 +94,10 @@ TRgbImage LoadPng(const fs::path& path) {
     image.Height = rgb->h;
     image.Pixels.resize(static_cast<size_t>(rgb->w) * rgb->h * 3);
     for (int y = 0; y < rgb->h; ++y) {
-        const auto* row = static_cast<const uint8_t*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;
-        std::copy(row, row + rgb->w * 3, image.Pixels.begin() + static_cast<ptrdiff_t>(y) * rgb->w * 3);
+        const auto* row =
+            static_cast<const uint8_t*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;
+        std::copy(row, row + rgb->w * 3,
+                  image.Pixels.begin() + static_cast<ptrdiff_t>(y) * rgb->w * 3);
     }
     SDL_FreeSurface(rgb);
     return image;
@@ -114,8 +117,10 @@ struct TCellDifference {
 TCellDifference CompareCell(const TRgbImage& a, const TRgbImage& b, int cell) {
     const int column = (cell - 1) % TContactSheet::COLUMNS;
     const int row = (cell - 1) / TContactSheet::COLUMNS;
-    const int left = (TContactSheet::GAP + column * (TContactSheet::CELL_WIDTH + TContactSheet::GAP)) / SHRINK;
-    const int top = (TContactSheet::GAP + row * (TContactSheet::CELL_HEIGHT + TContactSheet::GAP)) / SHRINK;
+    const int left =
+        (TContactSheet::GAP + column * (TContactSheet::CELL_WIDTH + TContactSheet::GAP)) / SHRINK;
+    const int top =
+        (TContactSheet::GAP + row * (TContactSheet::CELL_HEIGHT + TContactSheet::GAP)) / SHRINK;
     const int width = TContactSheet::CELL_WIDTH / SHRINK;
     const int height = TContactSheet::CELL_HEIGHT / SHRINK;
     TCellDifference difference;
@@ -166,7 +171,8 @@ TEST_F(Autoplay, PlaysTheSampleThroughWithoutErrorsAndShowsTheExpectedFrames) {
         GTEST_SKIP() << "expectation rewritten: " << EXPECTED;
     }
     const TRgbImage expected = LoadPng(EXPECTED);
-    ASSERT_EQ(expected.Width, shrunk.Width) << "the sheet has another number of frames than " << EXPECTED;
+    ASSERT_EQ(expected.Width, shrunk.Width)
+        << "the sheet has another number of frames than " << EXPECTED;
     ASSERT_EQ(expected.Height, shrunk.Height) << EXPECTED;
     const int cells = (sheet.Width / (TContactSheet::CELL_WIDTH + TContactSheet::GAP)) *
                       (sheet.Height / (TContactSheet::CELL_HEIGHT + TContactSheet::GAP));
@@ -178,7 +184,8 @@ TEST_F(Autoplay, PlaysTheSampleThroughWithoutErrorsAndShowsTheExpectedFrames) {
         EXPECT_LE(difference.Largest, MAX_VALUE_DIFFERENCE) << "cell " << cell << ", see " << kept;
     }
     std::error_code ignored;
-    if (HasFailure()) fs::copy_file(run.Sheet(), kept, fs::copy_options::overwrite_existing, ignored);
+    if (HasFailure())
+        fs::copy_file(run.Sheet(), kept, fs::copy_options::overwrite_existing, ignored);
 }
 
 TEST_F(Autoplay, TwoRunsGiveTheSameFramesAndTheSameSummary) {

@@ -1,8 +1,9 @@
 // The contact sheet's pixels and the run summary's text.
 
+#include "shell/autoplay/contact_sheet.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/autoplay/contact_sheet.h"
 #include "shell/autoplay/run_summary.h"
 
 namespace {
@@ -85,8 +86,9 @@ TEST(RunSummary, ListsScreensEventsCellsAndLoggedProblemsWithoutTimes) {
     const std::string text = summary.Text(log, 920, "sheet.png");
     for (const char* expected :
          {"Screens visited: 2\n  frame 0: loading\n  frame 251: title\n",
-          "Events raised: 1\n  frame 500: ONPHOTO key\n", "Contact sheet: sheet.png\n  1: frame 60, loading\n",
-          "  frame 9000 was never shown\n", "Warnings logged: 1\n  WARNING: No audio device\n",
+          "Events raised: 1\n  frame 500: ONPHOTO key\n",
+          "Contact sheet: sheet.png\n  1: frame 60, loading\n", "  frame 9000 was never shown\n",
+          "Warnings logged: 1\n  WARNING: No audio device\n",
           "Errors logged: 2\n  ERROR: Screenshot failed: x: y\n  ERROR: no time here\n"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }

@@ -12,6 +12,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/clock.h"
+#include "base/labels.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "platform/archive/data_names.h"
 #include "platform/archive/packer.h"
 #include "platform/input/frame_input.h"
@@ -26,10 +30,6 @@
 #include "shell/app/crash_dialog.h"
 #include "shell/app/frame_pacer.h"
 #include "shell/autoplay/run_recorder.h"
-#include "base/clock.h"
-#include "base/labels.h"
-#include "base/log.h"
-#include "base/settings.h"
 #include "shell/engine/game_engine.h"
 #include "shell/engine/work_sprites.h"
 #include "shell/screens/loading_screen.h"
@@ -469,9 +469,8 @@ void SeedRandomSources(uint32_t seed) {
     SeedParticleRandom(seed);
     SeedScriptRandom(seed);
     auto generator = std::make_shared<std::mt19937>(seed);
-    SetAnimationRandomSource([generator] {
-        return std::uniform_real_distribution<double>(0.0, 1.0)(*generator);
-    });
+    SetAnimationRandomSource(
+        [generator] { return std::uniform_real_distribution<double>(0.0, 1.0)(*generator); });
 }
 
 void PrepareRun(TRunState& run, const TCommandLine& commandLine) {

@@ -69,14 +69,16 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine& commandLine, int& exi
     app.add_option("--screenshot", screenshots,
                    "N:FILE.png writes the N-th presented frame to FILE.png (repeatable)")
         ->allow_extra_args(false);
-    app.add_option("--contact-sheet", commandLine.ContactSheetFile,
-                   "Writes the frames that the input file marks with snap, numbered, as one PNG grid");
+    app.add_option(
+        "--contact-sheet", commandLine.ContactSheetFile,
+        "Writes the frames that the input file marks with snap, numbered, as one PNG grid");
     app.add_option("--summary", commandLine.SummaryFile,
                    "Writes a text summary at the end: screens visited, script events, warnings and "
                    "errors logged");
     uint32_t seed = 0;
     CLI::Option* seedOption = app.add_option(
-        "--seed", seed, "Seeds every random source with N, so that a fixed-step run repeats exactly");
+        "--seed", seed,
+        "Seeds every random source with N, so that a fixed-step run repeats exactly");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

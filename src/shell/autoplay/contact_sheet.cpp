@@ -53,7 +53,8 @@ void Blit(TRgbImage& target, const TRgbImage& source, int x, int y) {
         if (x0 >= x1) continue;
         const uint8_t* from =
             source.Pixels.data() + (static_cast<size_t>(row) * source.Width + (x0 - x)) * 3;
-        uint8_t* to = target.Pixels.data() + (static_cast<size_t>(targetRow) * target.Width + x0) * 3;
+        uint8_t* to =
+            target.Pixels.data() + (static_cast<size_t>(targetRow) * target.Width + x0) * 3;
         std::copy(from, from + static_cast<size_t>(x1 - x0) * 3, to);
     }
 }
@@ -92,7 +93,8 @@ TRgbImage ResizeRgb(std::span<const uint8_t> rgb, int sourceWidth, int sourceHei
             const uint64_t count = static_cast<uint64_t>(bottom - top) * (right - left);
             uint8_t* target = out.Pixels.data() + (static_cast<size_t>(y) * out.Width + x) * 3;
             // Rounded to nearest so that a flat colour stays exactly that colour.
-            for (int c = 0; c < 3; ++c) target[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+            for (int c = 0; c < 3; ++c)
+                target[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
         }
     }
     return out;
@@ -123,7 +125,8 @@ TRgbImage TContactSheet::Compose() const {
 void DrawCellNumber(TRgbImage& image, int x, int y, int number) {
     const std::string digits = std::to_string(std::max(number, 0));
     const int advance = (DIGIT_COLUMNS + 1) * DIGIT_SCALE;
-    const int plateWidth = static_cast<int>(digits.size()) * advance - DIGIT_SCALE + 2 * PLATE_PADDING;
+    const int plateWidth =
+        static_cast<int>(digits.size()) * advance - DIGIT_SCALE + 2 * PLATE_PADDING;
     const int plateHeight = DIGIT_ROWS * DIGIT_SCALE + 2 * PLATE_PADDING;
     FillRect(image, x, y, plateWidth, plateHeight, 0, 0, 0);
     int left = x + PLATE_PADDING;

@@ -33,24 +33,34 @@ std::optional<TRecorder>& Recorder() {
 
 std::string ScreenName(int screen) {
     switch (screen) {
-        case SCREEN_GAME: return "game";
-        case SCREEN_CUTSCENE: return "cutscene";
-        case SCREEN_TITLE: return "title";
-        case SCREEN_LOADING: return "loading";
-        case SCREEN_GAMESTART: return "game start";
-        case SCREEN_ENDGAME: return "end of game";
-        case SCREEN_GAME_LOADED: return "saved game loaded";
-        case SCREEN_PROCESS_CREATEPROFILE: return "profile created";
-        case SCREEN_PROCESS_STARTGAME: return "new game";
-        default: return "screen " + std::to_string(screen);
+        case SCREEN_GAME:
+            return "game";
+        case SCREEN_CUTSCENE:
+            return "cutscene";
+        case SCREEN_TITLE:
+            return "title";
+        case SCREEN_LOADING:
+            return "loading";
+        case SCREEN_GAMESTART:
+            return "game start";
+        case SCREEN_ENDGAME:
+            return "end of game";
+        case SCREEN_GAME_LOADED:
+            return "saved game loaded";
+        case SCREEN_PROCESS_CREATEPROFILE:
+            return "profile created";
+        case SCREEN_PROCESS_STARTGAME:
+            return "new game";
+        default:
+            return "screen " + std::to_string(screen);
     }
 }
 
 std::string Where() {
     std::string where = ScreenName(currentScreen);
     if (currentScreen == SCREEN_GAME) {
-        where += " " + GetCurrentScreenSetName() + " location " +
-                 std::to_string(level.currentLocation);
+        where +=
+            " " + GetCurrentScreenSetName() + " location " + std::to_string(level.currentLocation);
     }
     return where;
 }

@@ -58,8 +58,8 @@ std::string TRunSummary::Text(std::string_view logText, int64_t frames,
     text += "\nEvents raised: " + std::to_string(m_EventCount) + "\n";
     for (const TEntry& event : m_Events) text += FrameLine(event.Frame, event.Text);
     if (m_EventCount > static_cast<int64_t>(m_Events.size())) {
-        text += "  ... and " + std::to_string(m_EventCount - static_cast<int64_t>(m_Events.size())) +
-                " more\n";
+        text += "  ... and " +
+                std::to_string(m_EventCount - static_cast<int64_t>(m_Events.size())) + " more\n";
     }
 
     text += "\nContact sheet: " + (sheetFile.empty() ? std::string("none") : sheetFile) + "\n";
