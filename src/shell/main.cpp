@@ -15,6 +15,7 @@
 #include "shell/engine/toolkit_wiring.h"
 #include "shell/engine/world_wiring.h"
 #include "shell/game/game_screen.h"
+#include "shell/game/level_watch.h"
 #include "shell/screens/screen_flow.h"
 
 int main(int argc, char** argv) {
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     InstallScreenFlow();
     InstallParticleWiring();
     InstallSoundWiring();
+    if (commandLine.Watch) InstallLevelWatch();
     exitCode = RunLumora(commandLine);
     SDL_Quit();
     Log.LogStatus("Terminating Application", "Finalization");

@@ -20,12 +20,13 @@ bool Parse(std::vector<std::string> arguments, TCommandLine& commandLine, int& e
 TEST(CommandLine, FlagsAndPositionalWords) {
     TCommandLine commandLine;
     int exitCode = 0;
-    ASSERT_TRUE(Parse({"--headless", "window", "--frames", "5", "Direct3D7", "--fixed-step", "20",
+    ASSERT_TRUE(Parse({"--headless", "--watch", "window", "--frames", "5", "Direct3D7", "--fixed-step", "20",
                        "--screenshot", "60:a.png", "800x600", "--screenshot", "9:b:c.png", "--data",
                        "/tmp/x", "--input", "in.txt", "--contact-sheet", "out/sheet.png",
                        "--summary", "/tmp/summary.txt", "--seed", "0"},
                       commandLine, exitCode));
     EXPECT_TRUE(commandLine.Headless);
+    EXPECT_TRUE(commandLine.Watch);
     EXPECT_EQ(commandLine.Frames, 5);
     EXPECT_EQ(commandLine.FixedStep, 20u);
     EXPECT_EQ(commandLine.Words[0], "WINDOW");

@@ -57,6 +57,9 @@ bool ParseCommandLine(int argc, char** argv, TCommandLine& commandLine, int& exi
                  "Run without a display (dummy video driver; dummy audio unless SDL_AUDIODRIVER names another)");
     app.add_flag("--debug-info", commandLine.DebugInfo,
                  "Show the diagnostic overlay; the back-quote key then toggles it");
+    app.add_flag("--watch", commandLine.Watch,
+                 "Reload the current screen set when its level file changes on disk (loose data "
+                 "only); a script that does not compile keeps the previous one");
     app.add_option("--frames", commandLine.Frames, "Shut down normally after N frames")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--fixed-step", commandLine.FixedStep,

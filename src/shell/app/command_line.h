@@ -12,6 +12,7 @@ struct TCommandLine {
     std::string Words[3];  // upper-cased, "" when absent
     bool Headless = false;
     bool DebugInfo = false;  // the diagnostic overlay, toggled by the back-quote key
+    bool Watch = false;      // the live screen set is reloaded when its level file changes
     int64_t Frames = -1;     // normal shut-down after this many frames; -1 runs until quit
     uint32_t FixedStep = 0;  // ms per frame on a simulated clock; 0 uses real time
     std::string InputFile;

@@ -98,7 +98,10 @@ void TGameEngine::Update() {
     FRAME_ELAPSED_TIME =
         isWindowActive() ? std::min(static_cast<float>(getFrameDuration()), MAX_FRAME_ELAPSED) : 0;
     Run(hooks.UpdateBeforeScreen);
-    if (GetCurrentRenderingMode() == tSoftware) UpdateHardwareRetry(TimedValue(10));
+    // Software as a fallback tries hardware again now and then; software the player chose stays.
+    if (GetCurrentRenderingMode() == tSoftware && GameDriver != "SOFTWARE") {
+        UpdateHardwareRetry(TimedValue(10));
+    }
     ManageCurrentScreen();
     Run(hooks.UpdateAfterScreen);
 }
