@@ -178,10 +178,14 @@ TEST_F(Autoplay, PlaysTheSampleThroughWithoutErrorsAndShowsTheExpectedFrames) {
                       (sheet.Height / (TContactSheet::CELL_HEIGHT + TContactSheet::GAP));
     // A failing sheet is kept beside the test (the scratch folder goes at exit) to be looked at.
     const fs::path kept = fs::current_path() / "autoplay-sheet-failed.png";
+    const std::string advice =
+        ", see " + kept.string() +
+        " (after a deliberate change of the sample or the autoplay: LUMORA_UPDATE_EXPECTED=1 "
+        "build/e2e_tests --gtest_filter='Autoplay.*Expected*' rewrites the expectation)";
     for (int cell = 1; cell <= cells; ++cell) {
         const TCellDifference difference = CompareCell(shrunk, expected, cell);
-        EXPECT_LE(difference.Mean, MAX_MEAN_DIFFERENCE) << "cell " << cell << ", see " << kept;
-        EXPECT_LE(difference.Largest, MAX_VALUE_DIFFERENCE) << "cell " << cell << ", see " << kept;
+        EXPECT_LE(difference.Mean, MAX_MEAN_DIFFERENCE) << "cell " << cell << advice;
+        EXPECT_LE(difference.Largest, MAX_VALUE_DIFFERENCE) << "cell " << cell << advice;
     }
     std::error_code ignored;
     if (HasFailure())
