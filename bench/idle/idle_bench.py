@@ -3,7 +3,8 @@
 under Xvfb: the paced loop against the same build with pacing off ("LimitFrameRate=0" in
 GameSettings.ini) as the peer, interleaved, several samples each, median and spread. The paced
 runs also give the frame pacing the game logs at exit. Both sides must reach the title and end
-normally, or the benchmark fails."""
+normally, or the benchmark fails. LUMORA_BENCH_FAULT=idle gives the unpaced side a data folder
+without the title screen, so that it never gets there and the run fails."""
 import os, re, shutil, statistics, subprocess, sys, tempfile, time
 
 GAME, DATA = sys.argv[1], sys.argv[2]
@@ -30,6 +31,9 @@ def wait_for(path, text, seconds):
     return False
 
 
+FAULT = any(name in ("idle", "all") for name in os.environ.get("LUMORA_BENCH_FAULT", "").split(","))
+
+
 def one_run(limit, display):
     home = tempfile.mkdtemp(prefix="lumora-idle-")
     try:
@@ -40,9 +44,10 @@ def one_run(limit, display):
         log_path = os.path.join(storage, "lumora.log")
         env = dict(os.environ, XDG_DATA_HOME=home, XDG_RUNTIME_DIR=home, DISPLAY=display,
                    SDL_AUDIODRIVER="dummy")
-        game = subprocess.Popen([GAME, "--data", DATA, "WINDOW", "SOFTWARE", "1024X768"], env=env,
+        data = home if FAULT and not limit else DATA
+        game = subprocess.Popen([GAME, "--data", data, "WINDOW", "SOFTWARE", "1024X768"], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_for(log_path, TITLE, 60):
+        if not wait_for(log_path, TITLE, 20 if FAULT else 60):
             game.kill()
             sys.exit(f"idle: LimitFrameRate={limit}: the game never reached the title screen")
         time.sleep(1.0)
@@ -89,6 +94,10 @@ def main():
           f"worst interval deviation ms: {spread(worst, 1.0)}")
     verdict = "met" if statistics.median(paced) <= 0.10 else "NOT met"
     print(f"  check: both sides reached the title and ended normally; goal <= 10% of a core: {verdict}")
+    ratios = [p / u for p, u in zip(paced, unpaced) if u > 0]
+    print(f"summary: idle: paced / unpaced share of a core | ratio {statistics.median(ratios):.2f} | "
+          f"spread {min(ratios):.2f}-{max(ratios):.2f} | check passed | "
+          f"goal paced <= 10% of a core ({100 * statistics.median(paced):.1f}%) {verdict}")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 // the software back end once per frame. Prints nanoseconds per particle for the update and for
 // the drawing, heap allocations per frame once warmed up (the goal is none), and the update's
 // ratio to its floor: the same motion written as a flat structure-of-arrays loop with no
-// stages, shapes or pool (the least any particle system could cost). Both sides start from the
+// stages, shapes or pool (the least any particle system could cost). Times are the thread's
+// processor time, the two sides' samples interleaved. Both sides start from the
 // same particles and must end at the same places, or the run fails. A second set of emitters
 // whose particles also fade and shrink shows the cost of the stages' property changes.
 #include <algorithm>
@@ -11,10 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "bench/support/interleaved.h"
 #include "platform/render/renderer.h"
 #include "platform/render/software_backend.h"
 #include "toolkit/particles/emitter_shapes.h"
@@ -46,10 +49,11 @@ constexpr int UPDATE_FRAMES = 40;  // per sample and side
 constexpr int DRAW_FRAMES = 4;     // per sample
 constexpr float FRAME_MS = 16;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+// Processor time of this thread in seconds: other work on a busy machine does not count.
+double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // Emitters whose particles live far longer than the run and whose properties do not change,
@@ -167,31 +171,34 @@ int main() {
     const long long allocationsBefore = allocations.load();
     int framesCounted = 0;
     for (int sample = 0; sample < SAMPLES; ++sample) {
-        auto t0 = Clock::now();
+        const double t0 = Now();
         for (int frame = 0; frame < UPDATE_FRAMES; ++frame)
             for (const auto& e : emitters) e->Update(FRAME_MS);
-        auto t1 = Clock::now();
+        const double t1 = Now();
         for (int frame = 0; frame < UPDATE_FRAMES; ++frame) flat.Step(FRAME_MS);
-        auto t2 = Clock::now();
+        const double t2 = Now();
         for (int frame = 0; frame < DRAW_FRAMES; ++frame) {
             BeginRendering();
             ClearScreen(0, 0, 0);
             for (const auto& e : emitters) e->Render();
             EndRendering();
         }
-        auto t3 = Clock::now();
+        const double t3 = Now();
         for (int frame = 0; frame < UPDATE_FRAMES; ++frame)
             for (const auto& e : fading) e->Update(FRAME_MS);
-        auto t4 = Clock::now();
+        const double t4 = Now();
         framesCounted += 2 * UPDATE_FRAMES + DRAW_FRAMES;
         const double particles = static_cast<double>(live);
-        ours.push_back(Seconds(t1 - t0) * 1e9 / UPDATE_FRAMES / particles);
-        floor.push_back(Seconds(t2 - t1) * 1e9 / UPDATE_FRAMES / particles);
-        drawing.push_back(Seconds(t3 - t2) * 1e9 / DRAW_FRAMES / particles);
-        ourFading.push_back(Seconds(t4 - t3) * 1e9 / UPDATE_FRAMES / particles);
+        ours.push_back((t1 - t0) * 1e9 / UPDATE_FRAMES / particles);
+        floor.push_back((t2 - t1) * 1e9 / UPDATE_FRAMES / particles);
+        drawing.push_back((t3 - t2) * 1e9 / DRAW_FRAMES / particles);
+        ourFading.push_back((t4 - t3) * 1e9 / UPDATE_FRAMES / particles);
     }
     const double allocationsPerFrame =
         static_cast<double>(allocations.load() - allocationsBefore) / framesCounted;
+
+    // A deliberate fault: the floor's first particle ends a pixel off.
+    if (bench::FaultRequested("particles")) flat.px[0] += 1;
 
     // Both sides moved the same particles by the same steps: they must agree.
     size_t index = 0;
@@ -204,10 +211,7 @@ int main() {
             ++index;
         }
     }
-    if (worst > 1e-3) {
-        std::fprintf(stderr, "particles: the two sides disagree by %.6f pixels\n", worst);
-        return 1;
-    }
+    const bool agreed = worst <= 1e-3;
 
     const TSpread u = Spread(ours), f = Spread(floor), d = Spread(drawing), g = Spread(ourFading);
     std::printf("particles: %d emitters x %d live particles, %d samples of %d frames\n", EMITTERS,
@@ -223,10 +227,17 @@ int main() {
     std::printf("drawing (software):   %6.2f ns per particle (spread %.2f .. %.2f)\n", d.median,
                 d.low, d.high);
     std::printf("heap allocations per frame (steady state): %.2f (goal: 0)\n", allocationsPerFrame);
-    std::printf("both sides agree: largest difference %.2g pixels\n", worst);
+    std::printf("check: %s: largest difference %.2g pixels\n",
+                agreed ? "both sides agree" : "FAILED, the two sides disagree", worst);
+    bench::TSamples oursMs, floorMs;
+    oursMs.Values = ours;
+    floorMs.Values = floor;
+    const bench::TSamples ratios = bench::PairRatios(oursMs, floorMs);
+    bench::PrintSummary("particles: update / flat floor", ratios, agreed, "<= 2",
+                        ratios.Median() <= 2);
 
     emitters.clear();
     fading.clear();
     InstallRenderBackend(nullptr, 1024, 768);
-    return 0;
+    return agreed ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/support/interleaved.h"
 #include "platform/archive/data_names.h"
 #include "platform/input/frame_input.h"
 #include "platform/render/renderer.h"
@@ -234,8 +235,14 @@ void FrameBenchmark() {
                  " and " + std::to_string(softwareQuads) + " quads)");
         }
         const TStats u = Stats(update), p = Stats(place), d = Stats(draw);
-        const double world = u.median + p.median;
-        const double share = world / (u.median + d.median);
+        bench::TSamples world, frame;
+        for (size_t i = 0; i < update.size(); ++i) {
+            world.Values.push_back(update[i] + place[i]);
+            frame.Values.push_back(update[i] + draw[i]);
+        }
+        const bench::TSamples shares = bench::PairRatios(world, frame);
+        const double worldMs = u.median + p.median;
+        const double share = worldMs / (u.median + d.median);
         std::printf(
             "  %3d items: update %.3f ms (spread %.0f%%), place %.3f ms (%.0f%%), software frame "
             "%.3f ms (%.0f%%): world %.1f%% of the frame",
@@ -243,10 +250,12 @@ void FrameBenchmark() {
             100 * share);
         if (previousN > 0) {
             const double nlogn = (n * std::log2(n)) / (previousN * std::log2(previousN));
-            std::printf(", grew %.2fx for n log n %.2fx", world / previousWorld, nlogn);
+            std::printf(", grew %.2fx for n log n %.2fx", worldMs / previousWorld, nlogn);
         }
         std::printf("\n");
-        previousWorld = world;
+        const std::string what = "scene: " + std::to_string(n) + " items, world / software frame";
+        bench::PrintSummary(what.c_str(), shares, true, "<= 0.10", shares.Median() <= 0.10);
+        previousWorld = worldMs;
         previousN = n;
     }
     SetFixedFrameStep(0);
@@ -300,10 +309,13 @@ void DecodeAndMemoryBenchmark() {
     }
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     std::vector<double> pool, serial;
+    const bool fault = bench::FaultRequested("scene");
     for (int s = 0; s < 5; ++s) {
         std::vector<TSprite> parallel, one;
         pool.push_back(Millis([&] { DecodeVisualPool(names, parallel, cores); }));
         serial.push_back(Millis([&] { DecodeVisualPool(names, one, 1); }));
+        // A deliberate fault: one pixel of the one-thread side's last picture changed.
+        if (fault && !one.empty() && one.back().HasPixels()) one.back().ColorData[0] ^= 1;
         if (!SamePictures(parallel, one) || !parallel[0].HasPixels()) {
             Fail("decoding on several threads gave other pictures");
         }
@@ -313,6 +325,12 @@ void DecodeAndMemoryBenchmark() {
         "decode: 40 full-screen PNG on %d threads %.1f ms (spread %.0f%%) vs one thread %.1f ms "
         "(%.0f%%): %.2fx\n",
         cores, a.median, 100 * a.spread, b.median, 100 * b.spread, a.median / b.median);
+    bench::TSamples poolMs, serialMs;
+    poolMs.Values = pool;
+    serialMs.Values = serial;
+    const bench::TSamples decodeRatios = bench::PairRatios(poolMs, serialMs);
+    bench::PrintSummary("scene: decode on every core / one thread", decodeRatios, true, "<= 0.6",
+                        decodeRatios.Median() <= 0.6);
 
     // Memory: three screen sets of 12 pictures each cached one after another.
     CreateLevelCache();
@@ -337,9 +355,14 @@ void DecodeAndMemoryBenchmark() {
         const int64_t grew = ResidentBytes() - before;
         const int64_t decoded = LevelCacheDecodedBytes() - bytesBefore;
         if (decoded != 12 * 1024 * 768 * 4) Fail("a cached screen set lost pictures");
+        const double ratio = static_cast<double>(grew) / static_cast<double>(decoded);
         std::printf("memory: screen set %d: resident +%.1f MB for %.1f MB of pictures: %.2fx\n",
-                    set, grew / 1048576.0, decoded / 1048576.0,
-                    static_cast<double>(grew) / static_cast<double>(decoded));
+                    set, grew / 1048576.0, decoded / 1048576.0, ratio);
+        bench::TSamples one;
+        one.Values.push_back(ratio);
+        const std::string what =
+            "scene: set " + std::to_string(set) + " resident / decoded bytes (one sample)";
+        bench::PrintSummary(what.c_str(), one, true, "<= 1.3", ratio <= 1.3);
     }
     clearLevelCache();
     LevelCacheHooks() = {};

@@ -68,14 +68,14 @@ inline bool FaultRequested(const char* benchmark) {
            list.find(",all,") != std::string::npos;
 }
 
-// The line scripts/bench gathers: `ratio` is the median of ours / peer (the spread its range
-// over the sample pairs); `goal` says which way it must go, e.g. "<= 4" or ">= 2"; `checked`
-// whether both sides' results were compared and agreed.
+// The line scripts/bench gathers: `ratio` is the median of the per-pair ratios named in `what`
+// (the spread their range); `goal` says which way it must go, e.g. "<= 4" or ">= 2", or is
+// nullptr where there is none; `checked` whether both sides' results were compared and agreed.
 inline void PrintSummary(const char* what, const TSamples& ratios, bool checked, const char* goal,
                          bool goalMet) {
-    std::printf("summary: %s | ratio %.2f | spread %.2f-%.2f | check %s | goal %s %s\n", what,
-                ratios.Median(), ratios.Min(), ratios.Max(), checked ? "passed" : "FAILED", goal,
-                goalMet ? "met" : "NOT met");
+    std::printf("summary: %s | ratio %.2f | spread %.2f-%.2f | check %s | goal %s%s\n", what,
+                ratios.Median(), ratios.Min(), ratios.Max(), checked ? "passed" : "FAILED",
+                goal != nullptr ? goal : "none", goal != nullptr ? (goalMet ? " met" : " NOT met") : "");
 }
 
 }  // namespace bench

@@ -6,8 +6,11 @@
 // printed, with Lumora's heap allocations per frame once the glyphs are cached (the goal is
 // none), and what the first use of 500 new glyphs costs against the cached path.
 //
-// Both sides are checked to have drawn the text: the same frame is drawn once by each and the
-// inked pixels are counted; the run fails when either drew nothing or the two differ widely.
+// Both sides are checked to have drawn the same text: the same frame is drawn once by each, and
+// the run fails unless the inked pixels agree within 5% and the left, top and right edges of
+// the ink within 8 pixels (the two rasterisers shade glyph edges differently, and SDL2_ttf
+// spaces its lines further apart, so the bottoms differ and no closer match is expected).
+// Times are the thread's processor time.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -17,12 +20,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "base/labels.h"
+#include "bench/support/interleaved.h"
 #include "platform/archive/data_names.h"
 #include "platform/fonts/fonts.h"
 #include "platform/render/renderer.h"
@@ -47,7 +52,14 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+// Processor time of this thread: other work on a busy machine does not count.
+struct ThreadClock {
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+};
 
 constexpr int W = 1024;
 constexpr int H = 768;
@@ -68,10 +80,6 @@ const std::u16string PARAGRAPH =
     u"^forget-me-not^ and a single line in faded ink, asking whoever read it to water the "
     u"orchids every Thursday and never to open the iron chest before the first frost came.";
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 struct Stats {
     double median, low, high;
 };
@@ -89,16 +97,33 @@ std::u16string WithoutCarets(const std::u16string& text) {
     return plain;
 }
 
-// Pixels that differ from the background by more than a little, in an RGB24 frame.
-long long InkedPixels(const uint8_t* rgb, int pitch) {
-    long long count = 0;
+// Pixels that differ from the background by more than a little, in an RGB24 frame, and the
+// box around them.
+struct TInk {
+    long long pixels = 0;
+    int left = W, top = H, right = -1, bottom = -1;
+};
+
+TInk InkedPixels(const uint8_t* rgb, int pitch) {
+    TInk ink;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const uint8_t* p = rgb + y * pitch + x * 3;
-            count += p[0] + p[1] + p[2] > 3 * 64;
+            if (p[0] + p[1] + p[2] <= 3 * 64) continue;
+            ++ink.pixels;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
         }
     }
-    return count;
+    return ink;
+}
+
+bool SameText(const TInk& a, const TInk& b) {
+    const auto near = [](int p, int q) { return std::abs(p - q) <= 8; };
+    return a.pixels >= 2000 && b.pixels >= 2000 && std::llabs(a.pixels - b.pixels) * 20 <= b.pixels &&
+           near(a.left, b.left) && near(a.top, b.top) && near(a.right, b.right);
 }
 
 // --- Lumora ------------------------------------------------------------------------------------
@@ -106,6 +131,9 @@ long long InkedPixels(const uint8_t* rgb, int pitch) {
 struct TLumoraSide {
     TFont font;
     TSoftwareBackend* screen = nullptr;
+    // A deliberate fault draws only the first half of the paragraph.
+    std::u16string text = bench::FaultRequested("text") ? PARAGRAPH.substr(0, PARAGRAPH.size() / 2)
+                                                        : PARAGRAPH;
 
     bool Start() {
         lumora::SetApplicationFolder(FONT_FOLDER);
@@ -125,11 +153,11 @@ struct TLumoraSide {
     }
     void Frame() {
         BeginRendering();
-        DisplayPaddedText(PARAGRAPH, false, font, 40.0f / W, 40.0f / H, 1,
+        DisplayPaddedText(text, false, font, 40.0f / W, 40.0f / H, 1,
                           static_cast<float>(WRAP) / W, 1);
         EndRendering();
     }
-    long long Inked() const { return InkedPixels(screen->Pixels(), screen->Pitch()); }
+    TInk Inked() const { return InkedPixels(screen->Pixels(), screen->Pitch()); }
 };
 
 // --- SDL2_ttf ----------------------------------------------------------------------------------
@@ -158,16 +186,16 @@ struct TSdlTtfSide {
         SDL_BlitSurface(rendered, nullptr, frame, &where);
         SDL_FreeSurface(rendered);
     }
-    long long Inked() const {
+    TInk Inked() const {
         return InkedPixels(static_cast<const uint8_t*>(frame->pixels), frame->pitch);
     }
 };
 
 template <typename Side>
 double TimeFrames(Side& side) {
-    const auto start = Clock::now();
+    const auto start = ThreadClock::now();
     for (int i = 0; i < FRAMES_PER_SAMPLE; ++i) side.Frame();
-    return Seconds(Clock::now() - start) / FRAMES_PER_SAMPLE;
+    return (ThreadClock::now() - start) / FRAMES_PER_SAMPLE;
 }
 
 // 500 characters DejaVu Sans has, none of them in the paragraph: Latin Extended, Greek and
@@ -200,12 +228,14 @@ int main() {
     lumoraSide.Frame();
     sdlSide.Clear();
     sdlSide.Frame();
-    const long long lumoraInk = lumoraSide.Inked();
-    const long long sdlInk = sdlSide.Inked();
+    const TInk lumoraInk = lumoraSide.Inked();
+    const TInk sdlInk = sdlSide.Inked();
     std::printf("text: %zu characters, wrapped to %d px, DejaVu Sans %d pt\n", PARAGRAPH.size(),
                 WRAP, POINTS);
-    std::printf("inked pixels: Lumora %lld, SDL2_ttf %lld\n", lumoraInk, sdlInk);
-    if (lumoraInk < 2000 || sdlInk < 2000 || lumoraInk * 2 < sdlInk || sdlInk * 2 < lumoraInk) {
+    std::printf("inked pixels: Lumora %lld in (%d,%d)-(%d,%d), SDL2_ttf %lld in (%d,%d)-(%d,%d)\n",
+                lumoraInk.pixels, lumoraInk.left, lumoraInk.top, lumoraInk.right, lumoraInk.bottom,
+                sdlInk.pixels, sdlInk.left, sdlInk.top, sdlInk.right, sdlInk.bottom);
+    if (!SameText(lumoraInk, sdlInk)) {
         std::fprintf(stderr, "FAIL: the two sides did not draw the same text\n");
         return 1;
     }
@@ -234,6 +264,12 @@ int main() {
                 peer.median / ours.median);
     std::printf("  Lumora heap allocations per frame: %.2f (goal: 0)\n",
                 static_cast<double>(lumoraAllocations) / (SAMPLES * FRAMES_PER_SAMPLE));
+    bench::TSamples oursSamples, peerSamples;
+    oursSamples.Values = lumoraTimes;
+    peerSamples.Values = sdlTimes;
+    const bench::TSamples ratios = bench::PairRatios(peerSamples, oursSamples);
+    bench::PrintSummary("text: SDL2_ttf / Lumora per frame", ratios, true, ">= 5",
+                        ratios.Median() >= 5);
 
     // First use of 500 new glyphs against the same text once cached.
     const std::u16string fresh = NewGlyphs();
@@ -242,12 +278,12 @@ int main() {
         TFont font;
         LoadTTFFont(FONT_FILE, POINTS, 240, 240, 240, W, H, 0, 0, false, false, false, false, font);
         BeginRendering();
-        auto start = Clock::now();
+        auto start = ThreadClock::now();
         DisplayPaddedText(fresh, false, font, 0.02f, 0.02f, 1, 0.9f, 1);
-        fills.push_back(Seconds(Clock::now() - start));
-        start = Clock::now();
+        fills.push_back((ThreadClock::now() - start));
+        start = ThreadClock::now();
         DisplayPaddedText(fresh, false, font, 0.02f, 0.02f, 1, 0.9f, 1);
-        cached.push_back(Seconds(Clock::now() - start));
+        cached.push_back((ThreadClock::now() - start));
         EndRendering();
         if (font.nbCharacters.load() != FILL_GLYPHS) {
             std::fprintf(stderr, "FAIL: %d glyphs cached, not %d\n", font.nbCharacters.load(),

@@ -142,6 +142,8 @@ int main() {
             return TimeMs([&] { readBack = RawRead(raw); });
         },
         load, rawRead);
+    // A deliberate fault: the raw side's bytes come back with one byte changed.
+    if (bench::FaultRequested("world")) readBack[readBack.size() / 2] ^= 1;
     if (readBack != bytes) Fail("the raw read differs from the file");
     if (loaded->nbItems != ITEMS || EncodeLevel(*loaded, TLevelFileFormat::Current) != bytes)
         Fail("the loaded screen set does not give back the same items and bytes");
@@ -149,6 +151,10 @@ int main() {
     bench::PrintComparison("save (encode, write, fsync)", save, "raw write + fsync + rename", rawWrite);
     bench::PrintComparison("load (read, decode)", load, "raw read", rawRead);
     std::printf("check: every save succeeded, files hold the encoded bytes, the load re-encodes to them\n");
+    bench::PrintSummary("world: save / raw write", bench::PairRatios(save, rawWrite), true, nullptr,
+                        true);
+    bench::PrintSummary("world: load / raw read", bench::PairRatios(load, rawRead), true, nullptr,
+                        true);
 
     InitializeScriptHost();
     std::string code;
