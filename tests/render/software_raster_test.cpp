@@ -1,5 +1,7 @@
 // Exact bytes of the software back end: blend modes, tints, rotation, clipping, targets, bands.
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -698,6 +700,41 @@ TEST(SpanSetUp, NarrowingKeepsExactlyTheStepsInsideTheImage) {
             const bool inside = at >= 0 && at < limit;
             ASSERT_EQ(inside, i >= lo && i <= hi)
                 << "start " << start << " step " << step << " limit " << limit << " i " << i;
+        }
+    }
+}
+
+// --- Present -------------------------------------------------------------------------------------
+
+// The present's own conversion into the usual window formats writes the bytes SDL's converter
+// writes, at widths that end inside and outside a step of eight pixels; other formats go
+// through SDL.
+TEST_F(SoftwareScreen, PresentConvertsLikeSdl) {
+    for (const int width : {1, 7, 9, 10, 17, 64}) {
+        for (const Uint32 format :
+             {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ABGR8888}) {
+            Install(width, 3);
+            TestRandom random(static_cast<uint32_t>(width * 31 + format));
+            TSprite noise;
+            MakeNoiseSprite(noise, width, 3, random);
+            BeginRendering();
+            RenderSprite(0, 0, 1, 1, 2.0f, false, noise);
+            EndRendering();
+            SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, width, 3, 32, format);
+            SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, width, 3, 32, format);
+            ASSERT_TRUE(ours != nullptr && theirs != nullptr);
+            m_Backend->ConvertFrameInto(ours);
+            SDL_ConvertPixels(width, 3, SDL_PIXELFORMAT_RGB24, m_Backend->Pixels(),
+                              m_Backend->Pitch(), format, theirs->pixels, theirs->pitch);
+            for (int y = 0; y < 3; ++y) {
+                EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(ours->pixels) + y * ours->pitch,
+                                      static_cast<uint8_t*>(theirs->pixels) + y * theirs->pitch,
+                                      static_cast<size_t>(width) * 4),
+                          0)
+                    << SDL_GetPixelFormatName(format) << " width " << width << " row " << y;
+            }
+            SDL_FreeSurface(ours);
+            SDL_FreeSurface(theirs);
         }
     }
 }

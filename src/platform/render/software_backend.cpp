@@ -4,12 +4,48 @@
 #include "platform/render/software_backend.h"
 
 #include <SDL.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/render/renderer.h"
 #include "base/rounding.h"
+
+namespace {
+
+// One row of the 24-bit frame as 32-bit pixels A R G B (little-endian bytes B G R A), `alpha`
+// in the top byte: what SDL_ConvertPixels writes for ARGB8888 (alpha 255) and for the X11
+// window's RGB888 (0), eight pixels per step.
+__attribute__((target("avx2"))) void RowTo32Avx2(const uint8_t* rgb, uint32_t* out, int width,
+                                                 uint32_t alpha) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2,
+                                           1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(alpha));
+    int x = 0;
+    // Each step reads 28 bytes from its first pixel: stop while they lie inside the row.
+    for (; x + 10 <= width; x += 8) {
+        const uint8_t* p = rgb + static_cast<ptrdiff_t>(x) * 3;
+        const __m256i pixels =
+            _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_or_si256(_mm256_shuffle_epi8(pixels, order), top));
+    }
+    for (; x < width; ++x) {
+        const uint8_t* p = rgb + static_cast<ptrdiff_t>(x) * 3;
+        out[x] = alpha | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+}
+
+void RowTo32(const uint8_t* rgb, uint32_t* out, int width, uint32_t alpha) {
+    for (int x = 0; x < width; ++x) {
+        const uint8_t* p = rgb + static_cast<ptrdiff_t>(x) * 3;
+        out[x] = alpha | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+}
+
+}  // namespace
 
 TSoftwareBackend::~TSoftwareBackend() {
     Destroy();
@@ -77,6 +113,27 @@ void TSoftwareBackend::Present() {
 
 void TSoftwareBackend::ConvertFrameInto(SDL_Surface* target) {
     if (target == nullptr || m_Screen.empty()) return;
+    const Uint32 format = target->format->format;
+    if (target->w == m_ScreenWidth && target->h == m_ScreenHeight &&
+        (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888)) {
+        // The usual window formats, converted here: SDL's general converter takes several times
+        // as long. The bytes are those SDL_ConvertPixels writes.
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        const uint32_t alpha = format == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        for (int y = 0; y < m_ScreenHeight; ++y) {
+            const uint8_t* row = m_Screen.data() + static_cast<size_t>(y) * m_ScreenWidth * 3;
+            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) +
+                                                    static_cast<ptrdiff_t>(y) * target->pitch);
+            if (avx2) {
+                RowTo32Avx2(row, out, m_ScreenWidth, alpha);
+            } else {
+                RowTo32(row, out, m_ScreenWidth, alpha);
+            }
+        }
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        return;
+    }
     if (target->w == m_ScreenWidth && target->h == m_ScreenHeight) {
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
         SDL_ConvertPixels(m_ScreenWidth, m_ScreenHeight, SDL_PIXELFORMAT_RGB24, m_Screen.data(),

@@ -5,8 +5,10 @@
 // so nothing here checks bounds per pixel; filtered spans clamp each of their three samples.
 //
 // Rotated and scaled sprites read their texels along a slanted line through the image; with
-// AVX2 eight pixels are gathered at once. Without it the nearest fetch goes one by one here and
-// the filtered one stays with the rasteriser's own loop.
+// AVX2 eight pixels are handled at once. The nearest fetch computes eight positions and
+// coefficients in vectors but loads the texels one by one, which this processor does faster
+// than with the gather instruction; the filtered fetch gathers. Without AVX2 the nearest fetch
+// goes one by one here and the filtered one stays with the rasteriser's own loop.
 
 #include <immintrin.h>
 
@@ -97,9 +99,9 @@ __attribute__((target("avx2"))) inline __m256i PackAlphaMask() {
                             12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
 }
 
-// Eight texels per step. The gathers read 4 bytes ending at each texel's last byte, so the
-// three bytes before it must belong to the image: the first three texels are left to the
-// scalar loop. Returns how many pixels it fetched, colours and coefficients; it may write up to
+// Eight texels per step. Each colour load reads the 4 bytes ending at the texel's last byte, so
+// the byte before it must belong to the image: groups reaching the first three texels are left
+// to the scalar loop. Returns how many pixels it fetched, colours and coefficients; it may write up to
 // 8 coefficients and 28 colour bytes past those.
 __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& walk,
                                                             TCoefficientRule rule, int n,
@@ -135,16 +137,17 @@ __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& wa
         }
         if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(three, index)) != 0) break;
         // Colour: the word ending at the texel's blue byte, shifted down by one byte.
-        const __m256i colourOffset = _mm256_sub_epi32(
-            _mm256_add_epi32(index, _mm256_add_epi32(index, index)), _mm256_set1_epi32(1));
-        const __m256i rgb = _mm256_srli_epi32(
-            _mm256_i32gather_epi32(reinterpret_cast<const int*>(walk.colour), colourOffset, 1), 8);
-        const __m256i a = ApplyRuleAvx2(
-            rule,
-            _mm256_srli_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(walk.alpha),
-                                                     _mm256_sub_epi32(index, three), 1),
-                              24),
-            fade);
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        alignas(32) uint32_t texels[8], alphas[8];
+        for (int j = 0; j < 8; ++j) {
+            std::memcpy(&texels[j], walk.colour + static_cast<ptrdiff_t>(at[j]) * 3 - 1, 4);
+            alphas[j] = walk.alpha[at[j]];
+        }
+        const __m256i rgb =
+            _mm256_srli_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(texels)), 8);
+        const __m256i a =
+            ApplyRuleAvx2(rule, _mm256_load_si256(reinterpret_cast<const __m256i*>(alphas)), fade);
         const __m256i packedRgb = _mm256_shuffle_epi8(rgb, packColour);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i * 3),
                          _mm256_castsi256_si128(packedRgb));
