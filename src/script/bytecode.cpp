@@ -376,6 +376,9 @@ bool DeserializeProgram(std::string_view blob, int builtinCount, TProgram& p, st
         else
             r.ok = false;
     }
+    p.constValues.items.resize(p.consts.size());
+    for (size_t i = 0; i < p.consts.size(); ++i)
+        if (p.consts[i].kind == 2) p.constValues.items[i] = ProgramStr(p.consts[i].s);
     p.descs.resize(r.Count(13));
     for (auto& d : p.descs) {
         d.kind = r.U8();

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "script/value.h"
+
 namespace lumora::script {
 
 // Operand kinds, used by the verifier. R: frame slot; G: global; K: constant; J: jump target;
@@ -158,6 +160,9 @@ struct TProgram {
     int32_t nglobals = 0;
     std::vector<int32_t> globalDescs;
     std::vector<TConst> consts;
+    // The string constants as values, made once when the program is read, so that loading one
+    // shares it instead of copying it (empty for every other kind).
+    TValueList constValues;
     std::vector<TTypeDesc> descs;
     std::vector<THostImport> hosts;
 };

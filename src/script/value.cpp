@@ -59,6 +59,13 @@ void SetStr(TValue& v, std::string s) {
     RechargeStr(v);
 }
 
+TValue ProgramStr(std::string s) {
+    TValue v;
+    SetStr(v, std::move(s));
+    if (v.o) Charge(v.o, 0);
+    return v;
+}
+
 std::string& MutableStr(TValue& v) {
     if (v.tag != T_STR || !v.o) {
         Release(v);

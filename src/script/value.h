@@ -123,6 +123,24 @@ inline void Clear(TValue& v) {
     v.tag = T_NONE;
 }
 
+// Values owned by a holder and released with it; a copy shares them.
+struct TValueList {
+    std::vector<TValue> items;
+
+    TValueList() = default;
+    TValueList(const TValueList& other) : items(other.items) {
+        for (const TValue& v : items) Retain(v);
+    }
+    TValueList(TValueList&& other) noexcept : items(std::move(other.items)) {}
+    TValueList& operator=(TValueList other) noexcept {
+        std::swap(items, other.items);
+        return *this;
+    }
+    ~TValueList() {
+        for (TValue& v : items) Release(v);
+    }
+};
+
 // Strings: a null object is the empty string.
 inline const std::string& StrOf(const TValue& v) {
     static const std::string empty;
@@ -130,6 +148,9 @@ inline const std::string& StrOf(const TValue& v) {
     return static_cast<TStrObj*>(v.o)->s;
 }
 void SetStr(TValue& v, std::string s);
+// A string value that belongs to a program rather than to a run: not counted in the storage
+// meter.
+TValue ProgramStr(std::string s);
 // Gives write access to the string of a slot, copying it first if it is shared. Call
 // RechargeStr after changing its length.
 std::string& MutableStr(TValue& v);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "script/stdlib.h"
@@ -255,6 +256,26 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
 }
 
 // Runs `func` with its frame at `base` until it returns. False when an exception ended it.
+
+// Threaded dispatch where the compiler takes label addresses (GCC, clang): every handler ends in
+// its own jump to the next handler, which predicts far better than the one shared jump of a
+// switch. Elsewhere the same handlers run as a plain switch.
+#if defined(__GNUC__)
+#define LUMORA_THREADED_DISPATCH 1
+#define OPCASE(name) \
+    case OP_##name:  \
+    L_##name
+#define NEXT                      \
+    do {                          \
+        in = pc++;                \
+        goto* handlers[in->op];   \
+    } while (0)
+#else
+#define LUMORA_THREADED_DISPATCH 0
+#define OPCASE(name) case OP_##name
+#define NEXT break
+#endif
+
 bool TVm::Execute(int func, int base) {
     const TProgram& P = *m_Prog;
     const TFunc* F = &P.funcs[static_cast<size_t>(func)];
@@ -270,8 +291,22 @@ bool TVm::Execute(int func, int base) {
     int errCode = 0;
     std::string errParam;
 
+    // Sets the locals of a routine being entered; true when one of them took storage. Numbers,
+    // the common case, are set in place.
     auto enter = [&](const TFunc& callee, TValue* frame) {
-        for (auto [slot, desc] : callee.inits) DefaultValue(frame[slot], desc);
+        bool stored = false;
+        for (auto [slot, desc] : callee.inits) {
+            uint8_t kind = P.descs[static_cast<size_t>(desc)].kind;
+            if (kind == D_INT) {
+                SetInt(frame[slot], 0);
+            } else if (kind == D_REAL) {
+                SetReal(frame[slot], 0.0);
+            } else {
+                DefaultValue(frame[slot], desc);
+                stored = true;
+            }
+        }
+        return stored;
     };
     if (static_cast<size_t>(base) + static_cast<size_t>(F->frameSize) > m_StackSize) {
         m_Error.raised = true;
@@ -282,81 +317,90 @@ bool TVm::Execute(int func, int base) {
     if (func != 0) enter(*F, R);
     m_HighWater = std::max(m_HighWater, static_cast<size_t>(base + F->frameSize));
 
+#if LUMORA_THREADED_DISPATCH
+    static const void* const handlers[] = {
+#define LUMORA_OP_LABEL(name, a, b, c) &&L_##name,
+        LUMORA_SCRIPT_OPS(LUMORA_OP_LABEL)
+#undef LUMORA_OP_LABEL
+    };
+    static_assert(std::size(handlers) == OP_COUNT);
+#endif
+    const TIns* in;
     for (;;) {
-        const TIns& in = *pc++;
-        switch (in.op) {
-            case OP_NOP:
-                break;
-            case OP_MOV:
-                Assign(R[in.a], R[in.b]);
-                break;
-            case OP_LDI:
-                SetInt(R[in.a], in.b);
-                break;
-            case OP_LDK: {
-                const TConst& k = P.consts[static_cast<size_t>(in.b)];
+        in = pc++;
+        switch (in->op) {
+            OPCASE(NOP):
+                NEXT;
+            OPCASE(MOV):
+                Assign(R[in->a], R[in->b]);
+                NEXT;
+            OPCASE(LDI):
+                SetInt(R[in->a], in->b);
+                NEXT;
+            OPCASE(LDK): {
+                const TConst& k = P.consts[static_cast<size_t>(in->b)];
                 if (k.kind == 0)
-                    SetInt(R[in.a], k.i);
+                    SetInt(R[in->a], k.i);
                 else if (k.kind == 1)
-                    SetReal(R[in.a], k.d);
+                    SetReal(R[in->a], k.d);
                 else
-                    SetStr(R[in.a], k.s);
-                break;
+                    Assign(R[in->a], P.constValues.items[static_cast<size_t>(in->b)]);
+                NEXT;
             }
-            case OP_LDNIL:
-                Clear(R[in.a]);
-                break;
-            case OP_DEF:
-                DefaultValue(R[in.a], in.b);
+            OPCASE(LDNIL):
+                Clear(R[in->a]);
+                NEXT;
+            OPCASE(DEF):
+                DefaultValue(R[in->a], in->b);
                 if (t_Storage.Exceeded()) goto memory;
-                break;
-            case OP_GETG:
-                Assign(R[in.a], stack[in.b]);
-                break;
-            case OP_SETG:
-                Assign(stack[in.a], R[in.b]);
-                break;
-            case OP_MKREF: {
-                TValue& d = R[in.a];
-                TValue* target = &R[in.b];
+                NEXT;
+            OPCASE(GETG):
+                Assign(R[in->a], stack[in->b]);
+                NEXT;
+            OPCASE(SETG):
+                Assign(stack[in->a], R[in->b]);
+                NEXT;
+            OPCASE(MKREF): {
+                TValue& d = R[in->a];
+                TValue* target = &R[in->b];
                 Release(d);
                 d.ref = target;
                 d.tag = T_REF;
-                break;
+                NEXT;
             }
-            case OP_MKREFG: {
-                TValue& d = R[in.a];
+            OPCASE(MKREFG): {
+                TValue& d = R[in->a];
                 Release(d);
-                d.ref = &stack[in.b];
+                d.ref = &stack[in->b];
                 d.tag = T_REF;
-                break;
+                NEXT;
             }
-            case OP_DEREF: {
-                TValue* src = Resolve(R[in.b]);
+            OPCASE(DEREF): {
+                TValue* src = Resolve(R[in->b]);
                 if (!src) {
                     errCode = erOutOfRange;
                     goto raise;
                 }
-                if (src != &R[in.a]) Assign(R[in.a], *src);
-                break;
+                if (src != &R[in->a]) Assign(R[in->a], *src);
+                NEXT;
             }
-            case OP_STREF: {
-                TValue* dst = Resolve(R[in.a]);
-                if (!dst || dst == &R[in.a]) {
+            OPCASE(STREF): {
+                TValue* dst = Resolve(R[in->a]);
+                if (!dst || dst == &R[in->a]) {
                     errCode = erNullPointerException;
                     goto raise;
                 }
-                Assign(*dst, R[in.b]);
-                break;
+                Assign(*dst, R[in->b]);
+                NEXT;
             }
-            case OP_REFIDX:
-            case OP_REFFLD: {
-                TValue* loc = Resolve(R[in.b]);
+            OPCASE(REFIDX):
+            OPCASE(REFFLD): {
+                TValue* loc = Resolve(R[in->b]);
                 if (!loc || loc->tag != T_ARR) {
                     errCode = loc ? erInvalidType : erOutOfRange;
                     goto raise;
                 }
-                int64_t idx = in.op == OP_REFIDX ? R[in.c].i : in.c;
+                int64_t idx = in->op == OP_REFIDX ? R[in->c].i : in->c;
                 TArrObj* a = MutableArr(*loc);
                 if (idx < 0 || static_cast<uint64_t>(idx) >= a->items.size()) {
                     errCode = erCustomError;
@@ -364,17 +408,17 @@ bool TVm::Execute(int func, int base) {
                     goto raise;
                 }
                 ++a->pins;  // the new reference pins the container
-                TValue& d = R[in.a];
+                TValue& d = R[in->a];
                 Release(d);
                 d.o = a;
                 d.aux = static_cast<int32_t>(idx);
                 d.tag = T_REFE;
-                break;
+                NEXT;
             }
-            case OP_GETIDX:
-            case OP_GETFLD: {
-                const TValue& b = R[in.b];
-                int64_t idx = in.op == OP_GETIDX ? R[in.c].i : in.c;
+            OPCASE(GETIDX):
+            OPCASE(GETFLD): {
+                const TValue& b = R[in->b];
+                int64_t idx = in->op == OP_GETIDX ? R[in->c].i : in->c;
                 if (b.tag != T_ARR) {
                     errCode = erInvalidType;
                     goto raise;
@@ -386,22 +430,22 @@ bool TVm::Execute(int func, int base) {
                     goto raise;
                 }
                 const TValue& item = a->items[static_cast<size_t>(idx)];
-                if (in.a != in.b) {
-                    Assign(R[in.a], item);
-                } else if (&item != &R[in.a]) {
+                if (in->a != in->b) {
+                    Assign(R[in->a], item);
+                } else if (&item != &R[in->a]) {
                     // Reading may overwrite the container itself (a := a[i]); hold it meanwhile.
                     TValue hold;
                     Assign(hold, item);
-                    Assign(R[in.a], hold);
+                    Assign(R[in->a], hold);
                     Release(hold);
                 }
-                break;
+                NEXT;
             }
-            case OP_SETIDX:
-            case OP_SETFLD: {
-                TValue* loc = Resolve(R[in.a]);
-                int64_t idx = in.op == OP_SETIDX ? R[in.b].i : in.b;
-                const TValue& v = R[in.op == OP_SETIDX ? in.c : in.c];
+            OPCASE(SETIDX):
+            OPCASE(SETFLD): {
+                TValue* loc = Resolve(R[in->a]);
+                int64_t idx = in->op == OP_SETIDX ? R[in->b].i : in->b;
+                const TValue& v = R[in->op == OP_SETIDX ? in->c : in->c];
                 if (!loc || loc->tag != T_ARR) {
                     errCode = loc ? erInvalidType : erOutOfRange;
                     goto raise;
@@ -417,408 +461,408 @@ bool TVm::Execute(int func, int base) {
                 }
                 Assign(a->items[static_cast<size_t>(idx)], hold);
                 Release(hold);
-                break;
+                NEXT;
             }
-            case OP_ADD:
-                SetInt(R[in.a], Wrap32(R[in.b].i + R[in.c].i));
-                break;
-            case OP_SUB:
-                SetInt(R[in.a], Wrap32(R[in.b].i - R[in.c].i));
-                break;
-            case OP_MUL:
-                SetInt(R[in.a], Wrap32(static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) *
-                                                            static_cast<uint64_t>(R[in.c].i))));
-                break;
-            case OP_DIV: {
-                int64_t d = R[in.c].i;
+            OPCASE(ADD):
+                SetInt(R[in->a], Wrap32(R[in->b].i + R[in->c].i));
+                NEXT;
+            OPCASE(SUB):
+                SetInt(R[in->a], Wrap32(R[in->b].i - R[in->c].i));
+                NEXT;
+            OPCASE(MUL):
+                SetInt(R[in->a], Wrap32(static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) *
+                                                            static_cast<uint64_t>(R[in->c].i))));
+                NEXT;
+            OPCASE(DIV): {
+                int64_t d = R[in->c].i;
                 if (d == 0) {
                     errCode = erDivideByZero;
                     goto raise;
                 }
-                int64_t n = R[in.b].i;
-                SetInt(R[in.a], (d == -1) ? Wrap32(-n) : Wrap32(n / d));
-                break;
+                int64_t n = R[in->b].i;
+                SetInt(R[in->a], (d == -1) ? Wrap32(-n) : Wrap32(n / d));
+                NEXT;
             }
-            case OP_MOD: {
-                int64_t d = R[in.c].i;
+            OPCASE(MOD): {
+                int64_t d = R[in->c].i;
                 if (d == 0) {
                     errCode = erDivideByZero;
                     goto raise;
                 }
-                SetInt(R[in.a], d == -1 ? 0 : Wrap32(R[in.b].i % d));
-                break;
+                SetInt(R[in->a], d == -1 ? 0 : Wrap32(R[in->b].i % d));
+                NEXT;
             }
-            case OP_NEG:
-                SetInt(R[in.a], Wrap32(-R[in.b].i));
-                break;
-            case OP_ADDK:
-                SetInt(R[in.a], Wrap32(R[in.b].i + in.c));
-                break;
-            case OP_MULK:
-                SetInt(R[in.a], Wrap32(R[in.b].i * in.c));
-                break;
-            case OP_ANDK:
-                SetInt(R[in.a], R[in.b].i & in.c);
-                break;
-            case OP_DIVK:
-            case OP_MODK:
+            OPCASE(NEG):
+                SetInt(R[in->a], Wrap32(-R[in->b].i));
+                NEXT;
+            OPCASE(ADDK):
+                SetInt(R[in->a], Wrap32(R[in->b].i + in->c));
+                NEXT;
+            OPCASE(MULK):
+                SetInt(R[in->a], Wrap32(R[in->b].i * in->c));
+                NEXT;
+            OPCASE(ANDK):
+                SetInt(R[in->a], R[in->b].i & in->c);
+                NEXT;
+            OPCASE(DIVK):
+            OPCASE(MODK):
                 // The compiler only emits these for divisors other than 0 and -1.
-                if (in.c == 0 || in.c == -1) {
+                if (in->c == 0 || in->c == -1) {
                     errCode = erDivideByZero;
                     goto raise;
                 }
-                SetInt(R[in.a], Wrap32(in.op == OP_DIVK ? R[in.b].i / in.c : R[in.b].i % in.c));
-                break;
-            case OP_ADDL:
-                SetInt(R[in.a], static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) +
-                                                     static_cast<uint64_t>(R[in.c].i)));
-                break;
-            case OP_SUBL:
-                SetInt(R[in.a], static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) -
-                                                     static_cast<uint64_t>(R[in.c].i)));
-                break;
-            case OP_MULL:
-                SetInt(R[in.a], static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) *
-                                                     static_cast<uint64_t>(R[in.c].i)));
-                break;
-            case OP_DIVL:
-            case OP_MODL: {
-                int64_t d = R[in.c].i, n = R[in.b].i;
+                SetInt(R[in->a], Wrap32(in->op == OP_DIVK ? R[in->b].i / in->c : R[in->b].i % in->c));
+                NEXT;
+            OPCASE(ADDL):
+                SetInt(R[in->a], static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) +
+                                                     static_cast<uint64_t>(R[in->c].i)));
+                NEXT;
+            OPCASE(SUBL):
+                SetInt(R[in->a], static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) -
+                                                     static_cast<uint64_t>(R[in->c].i)));
+                NEXT;
+            OPCASE(MULL):
+                SetInt(R[in->a], static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) *
+                                                     static_cast<uint64_t>(R[in->c].i)));
+                NEXT;
+            OPCASE(DIVL):
+            OPCASE(MODL): {
+                int64_t d = R[in->c].i, n = R[in->b].i;
                 if (d == 0) {
                     errCode = erDivideByZero;
                     goto raise;
                 }
                 int64_t r;
                 if (d == -1)
-                    r = in.op == OP_DIVL ? static_cast<int64_t>(0 - static_cast<uint64_t>(n)) : 0;
+                    r = in->op == OP_DIVL ? static_cast<int64_t>(0 - static_cast<uint64_t>(n)) : 0;
                 else
-                    r = in.op == OP_DIVL ? n / d : n % d;
-                SetInt(R[in.a], r);
-                break;
+                    r = in->op == OP_DIVL ? n / d : n % d;
+                SetInt(R[in->a], r);
+                NEXT;
             }
-            case OP_NEGL:
-                SetInt(R[in.a], static_cast<int64_t>(0 - static_cast<uint64_t>(R[in.b].i)));
-                break;
-            case OP_AND:
-                SetInt(R[in.a], R[in.b].i & R[in.c].i);
-                break;
-            case OP_OR:
-                SetInt(R[in.a], R[in.b].i | R[in.c].i);
-                break;
-            case OP_XOR:
-                SetInt(R[in.a], R[in.b].i ^ R[in.c].i);
-                break;
-            case OP_NOT:
-                SetInt(R[in.a], ~R[in.b].i);
-                break;
-            case OP_SHL:
-                SetInt(R[in.a], Wrap32(static_cast<int64_t>(static_cast<uint32_t>(R[in.b].i)
-                                                            << (R[in.c].i & 31))));
-                break;
-            case OP_SHR:
-                SetInt(R[in.a], Wrap32(static_cast<int64_t>(static_cast<uint32_t>(R[in.b].i) >>
-                                                            (R[in.c].i & 31))));
-                break;
-            case OP_SHLL:
-                SetInt(R[in.a],
-                       static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) << (R[in.c].i & 63)));
-                break;
-            case OP_SHRL:
-                SetInt(R[in.a],
-                       static_cast<int64_t>(static_cast<uint64_t>(R[in.b].i) >> (R[in.c].i & 63)));
-                break;
-            case OP_BNOT:
-                SetInt(R[in.a], R[in.b].i == 0);
-                break;
-            case OP_NARROW:
-                SetInt(R[in.a], Narrow(R[in.a].i, in.b));
-                break;
-            case OP_INC64:
-                SetInt(R[in.a], R[in.a].i + in.b);
-                break;
-            case OP_EQ:
-                SetInt(R[in.a], R[in.b].i == R[in.c].i);
-                break;
-            case OP_NE:
-                SetInt(R[in.a], R[in.b].i != R[in.c].i);
-                break;
-            case OP_LT:
-                SetInt(R[in.a], R[in.b].i < R[in.c].i);
-                break;
-            case OP_LE:
-                SetInt(R[in.a], R[in.b].i <= R[in.c].i);
-                break;
-            case OP_GT:
-                SetInt(R[in.a], R[in.b].i > R[in.c].i);
-                break;
-            case OP_GE:
-                SetInt(R[in.a], R[in.b].i >= R[in.c].i);
-                break;
-            case OP_ADDR:
-                SetReal(R[in.a], R[in.b].d + R[in.c].d);
-                break;
-            case OP_SUBR:
-                SetReal(R[in.a], R[in.b].d - R[in.c].d);
-                break;
-            case OP_MULR:
-                SetReal(R[in.a], R[in.b].d * R[in.c].d);
-                break;
-            case OP_DIVR:
-                if (R[in.c].d == 0.0) {
+            OPCASE(NEGL):
+                SetInt(R[in->a], static_cast<int64_t>(0 - static_cast<uint64_t>(R[in->b].i)));
+                NEXT;
+            OPCASE(AND):
+                SetInt(R[in->a], R[in->b].i & R[in->c].i);
+                NEXT;
+            OPCASE(OR):
+                SetInt(R[in->a], R[in->b].i | R[in->c].i);
+                NEXT;
+            OPCASE(XOR):
+                SetInt(R[in->a], R[in->b].i ^ R[in->c].i);
+                NEXT;
+            OPCASE(NOT):
+                SetInt(R[in->a], ~R[in->b].i);
+                NEXT;
+            OPCASE(SHL):
+                SetInt(R[in->a], Wrap32(static_cast<int64_t>(static_cast<uint32_t>(R[in->b].i)
+                                                            << (R[in->c].i & 31))));
+                NEXT;
+            OPCASE(SHR):
+                SetInt(R[in->a], Wrap32(static_cast<int64_t>(static_cast<uint32_t>(R[in->b].i) >>
+                                                            (R[in->c].i & 31))));
+                NEXT;
+            OPCASE(SHLL):
+                SetInt(R[in->a],
+                       static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) << (R[in->c].i & 63)));
+                NEXT;
+            OPCASE(SHRL):
+                SetInt(R[in->a],
+                       static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) >> (R[in->c].i & 63)));
+                NEXT;
+            OPCASE(BNOT):
+                SetInt(R[in->a], R[in->b].i == 0);
+                NEXT;
+            OPCASE(NARROW):
+                SetInt(R[in->a], Narrow(R[in->a].i, in->b));
+                NEXT;
+            OPCASE(INC64):
+                SetInt(R[in->a], R[in->a].i + in->b);
+                NEXT;
+            OPCASE(EQ):
+                SetInt(R[in->a], R[in->b].i == R[in->c].i);
+                NEXT;
+            OPCASE(NE):
+                SetInt(R[in->a], R[in->b].i != R[in->c].i);
+                NEXT;
+            OPCASE(LT):
+                SetInt(R[in->a], R[in->b].i < R[in->c].i);
+                NEXT;
+            OPCASE(LE):
+                SetInt(R[in->a], R[in->b].i <= R[in->c].i);
+                NEXT;
+            OPCASE(GT):
+                SetInt(R[in->a], R[in->b].i > R[in->c].i);
+                NEXT;
+            OPCASE(GE):
+                SetInt(R[in->a], R[in->b].i >= R[in->c].i);
+                NEXT;
+            OPCASE(ADDR):
+                SetReal(R[in->a], R[in->b].d + R[in->c].d);
+                NEXT;
+            OPCASE(SUBR):
+                SetReal(R[in->a], R[in->b].d - R[in->c].d);
+                NEXT;
+            OPCASE(MULR):
+                SetReal(R[in->a], R[in->b].d * R[in->c].d);
+                NEXT;
+            OPCASE(DIVR):
+                if (R[in->c].d == 0.0) {
                     errCode = erDivideByZero;
                     goto raise;
                 }
-                SetReal(R[in.a], R[in.b].d / R[in.c].d);
-                break;
-            case OP_NEGR:
-                SetReal(R[in.a], -R[in.b].d);
-                break;
-            case OP_I2R:
-                SetReal(R[in.a], static_cast<double>(R[in.b].i));
-                break;
-            case OP_R2S:
-                SetReal(R[in.a], static_cast<double>(static_cast<float>(R[in.b].d)));
-                break;
-            case OP_EQR:
-                SetInt(R[in.a], R[in.b].d == R[in.c].d);
-                break;
-            case OP_NER:
-                SetInt(R[in.a], R[in.b].d != R[in.c].d);
-                break;
-            case OP_LTR:
-                SetInt(R[in.a], R[in.b].d < R[in.c].d);
-                break;
-            case OP_LER:
-                SetInt(R[in.a], R[in.b].d <= R[in.c].d);
-                break;
-            case OP_GTR:
-                SetInt(R[in.a], R[in.b].d > R[in.c].d);
-                break;
-            case OP_GER:
-                SetInt(R[in.a], R[in.b].d >= R[in.c].d);
-                break;
-            case OP_CAT: {
-                TValue& d = R[in.a];
-                const std::string& right = StrOf(R[in.c]);
-                if (&d == &R[in.b] && d.tag == T_STR && d.o && d.o->refs == 1 && &d != &R[in.c]) {
+                SetReal(R[in->a], R[in->b].d / R[in->c].d);
+                NEXT;
+            OPCASE(NEGR):
+                SetReal(R[in->a], -R[in->b].d);
+                NEXT;
+            OPCASE(I2R):
+                SetReal(R[in->a], static_cast<double>(R[in->b].i));
+                NEXT;
+            OPCASE(R2S):
+                SetReal(R[in->a], static_cast<double>(static_cast<float>(R[in->b].d)));
+                NEXT;
+            OPCASE(EQR):
+                SetInt(R[in->a], R[in->b].d == R[in->c].d);
+                NEXT;
+            OPCASE(NER):
+                SetInt(R[in->a], R[in->b].d != R[in->c].d);
+                NEXT;
+            OPCASE(LTR):
+                SetInt(R[in->a], R[in->b].d < R[in->c].d);
+                NEXT;
+            OPCASE(LER):
+                SetInt(R[in->a], R[in->b].d <= R[in->c].d);
+                NEXT;
+            OPCASE(GTR):
+                SetInt(R[in->a], R[in->b].d > R[in->c].d);
+                NEXT;
+            OPCASE(GER):
+                SetInt(R[in->a], R[in->b].d >= R[in->c].d);
+                NEXT;
+            OPCASE(CAT): {
+                TValue& d = R[in->a];
+                const std::string& right = StrOf(R[in->c]);
+                if (&d == &R[in->b] && d.tag == T_STR && d.o && d.o->refs == 1 && &d != &R[in->c]) {
                     // s := s + x appends in place
                     static_cast<TStrObj*>(d.o)->s += right;
                     RechargeStr(d);
                 } else {
                     std::string s;
-                    const std::string& left = StrOf(R[in.b]);
+                    const std::string& left = StrOf(R[in->b]);
                     s.reserve(left.size() + right.size());
                     s += left;
                     s += right;
                     SetStr(d, std::move(s));
                 }
                 if (t_Storage.Exceeded()) goto memory;
-                break;
+                NEXT;
             }
-            case OP_CH2S:
-                SetStr(R[in.a], std::string(1, static_cast<char>(R[in.b].i)));
-                break;
-            case OP_EQS:
-                SetInt(R[in.a], StrOf(R[in.b]) == StrOf(R[in.c]));
-                break;
-            case OP_NES:
-                SetInt(R[in.a], StrOf(R[in.b]) != StrOf(R[in.c]));
-                break;
-            case OP_LTS:
-                SetInt(R[in.a], StrOf(R[in.b]) < StrOf(R[in.c]));
-                break;
-            case OP_LES:
-                SetInt(R[in.a], StrOf(R[in.b]) <= StrOf(R[in.c]));
-                break;
-            case OP_GTS:
-                SetInt(R[in.a], StrOf(R[in.b]) > StrOf(R[in.c]));
-                break;
-            case OP_GES:
-                SetInt(R[in.a], StrOf(R[in.b]) >= StrOf(R[in.c]));
-                break;
-            case OP_SLEN:
-                SetInt(R[in.a], static_cast<int64_t>(StrOf(R[in.b]).size()));
-                break;
-            case OP_SGETCH: {
-                const std::string& s = StrOf(R[in.b]);
-                int64_t i = R[in.c].i;
+            OPCASE(CH2S):
+                SetStr(R[in->a], std::string(1, static_cast<char>(R[in->b].i)));
+                NEXT;
+            OPCASE(EQS):
+                SetInt(R[in->a], StrOf(R[in->b]) == StrOf(R[in->c]));
+                NEXT;
+            OPCASE(NES):
+                SetInt(R[in->a], StrOf(R[in->b]) != StrOf(R[in->c]));
+                NEXT;
+            OPCASE(LTS):
+                SetInt(R[in->a], StrOf(R[in->b]) < StrOf(R[in->c]));
+                NEXT;
+            OPCASE(LES):
+                SetInt(R[in->a], StrOf(R[in->b]) <= StrOf(R[in->c]));
+                NEXT;
+            OPCASE(GTS):
+                SetInt(R[in->a], StrOf(R[in->b]) > StrOf(R[in->c]));
+                NEXT;
+            OPCASE(GES):
+                SetInt(R[in->a], StrOf(R[in->b]) >= StrOf(R[in->c]));
+                NEXT;
+            OPCASE(SLEN):
+                SetInt(R[in->a], static_cast<int64_t>(StrOf(R[in->b]).size()));
+                NEXT;
+            OPCASE(SGETCH): {
+                const std::string& s = StrOf(R[in->b]);
+                int64_t i = R[in->c].i;
                 if (i < 1 || static_cast<uint64_t>(i) > s.size()) {
                     errCode = erCustomError;
                     errParam = OUT_OF_STRING_RANGE;
                     goto raise;
                 }
-                SetInt(R[in.a], static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
-                break;
+                SetInt(R[in->a], static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
+                NEXT;
             }
-            case OP_SSETCH: {
-                TValue* loc = Resolve(R[in.a]);
-                int64_t i = R[in.b].i;
+            OPCASE(SSETCH): {
+                TValue* loc = Resolve(R[in->a]);
+                int64_t i = R[in->b].i;
                 if (!loc || loc->tag != T_STR || i < 1 ||
                     static_cast<uint64_t>(i) > StrOf(*loc).size()) {
                     errCode = erCustomError;
                     errParam = OUT_OF_STRING_RANGE;
                     goto raise;
                 }
-                char c = static_cast<char>(R[in.c].i);
+                char c = static_cast<char>(R[in->c].i);
                 MutableStr(*loc)[static_cast<size_t>(i - 1)] = c;
-                break;
+                NEXT;
             }
-            case OP_SNEW:
-                Clear(R[in.a]);
-                R[in.a].tag = T_SET;
-                break;
-            case OP_SINCL:
-            case OP_SINCLR: {
-                int64_t lo = R[in.b].i;
-                int64_t hi = in.op == OP_SINCLR ? R[in.c].i : lo;
-                TSetObj* s = MutableSet(R[in.a]);
+            OPCASE(SNEW):
+                Clear(R[in->a]);
+                R[in->a].tag = T_SET;
+                NEXT;
+            OPCASE(SINCL):
+            OPCASE(SINCLR): {
+                int64_t lo = R[in->b].i;
+                int64_t hi = in->op == OP_SINCLR ? R[in->c].i : lo;
+                TSetObj* s = MutableSet(R[in->a]);
                 for (int64_t v = std::max<int64_t>(lo, 0); v <= hi && v < 256; ++v)
                     s->bits.set(static_cast<size_t>(v));
-                break;
+                NEXT;
             }
-            case OP_SUNION:
-            case OP_SDIFF:
-            case OP_SINTER: {
+            OPCASE(SUNION):
+            OPCASE(SDIFF):
+            OPCASE(SINTER): {
                 std::bitset<256> x, y;
-                if (const TSetObj* s = SetOf(R[in.b])) x = s->bits;
-                if (const TSetObj* s = SetOf(R[in.c])) y = s->bits;
-                std::bitset<256> r = in.op == OP_SUNION  ? (x | y)
-                                     : in.op == OP_SDIFF ? (x & ~y)
+                if (const TSetObj* s = SetOf(R[in->b])) x = s->bits;
+                if (const TSetObj* s = SetOf(R[in->c])) y = s->bits;
+                std::bitset<256> r = in->op == OP_SUNION  ? (x | y)
+                                     : in->op == OP_SDIFF ? (x & ~y)
                                                          : (x & y);
                 TValue tmp;
                 tmp.tag = T_SET;
                 MutableSet(tmp)->bits = r;
-                Assign(R[in.a], tmp);
+                Assign(R[in->a], tmp);
                 Release(tmp);
-                break;
+                NEXT;
             }
-            case OP_SIN: {
-                int64_t v = R[in.b].i;
-                const TSetObj* s = SetOf(R[in.c]);
-                SetInt(R[in.a], s && v >= 0 && v < 256 && s->bits.test(static_cast<size_t>(v)));
-                break;
+            OPCASE(SIN): {
+                int64_t v = R[in->b].i;
+                const TSetObj* s = SetOf(R[in->c]);
+                SetInt(R[in->a], s && v >= 0 && v < 256 && s->bits.test(static_cast<size_t>(v)));
+                NEXT;
             }
-            case OP_SEQ:
-            case OP_SNE:
-            case OP_SLE:
-            case OP_SGE: {
+            OPCASE(SEQ):
+            OPCASE(SNE):
+            OPCASE(SLE):
+            OPCASE(SGE): {
                 std::bitset<256> x, y;
-                if (const TSetObj* s = SetOf(R[in.b])) x = s->bits;
-                if (const TSetObj* s = SetOf(R[in.c])) y = s->bits;
-                bool r = in.op == OP_SEQ   ? x == y
-                         : in.op == OP_SNE ? x != y
-                         : in.op == OP_SLE ? (x & ~y).none()
+                if (const TSetObj* s = SetOf(R[in->b])) x = s->bits;
+                if (const TSetObj* s = SetOf(R[in->c])) y = s->bits;
+                bool r = in->op == OP_SEQ   ? x == y
+                         : in->op == OP_SNE ? x != y
+                         : in->op == OP_SLE ? (x & ~y).none()
                                            : (y & ~x).none();
-                SetInt(R[in.a], r);
-                break;
+                SetInt(R[in->a], r);
+                NEXT;
             }
-            case OP_ALEN: {
-                const TArrObj* a = ArrOf(R[in.b]);
-                SetInt(R[in.a], a ? static_cast<int64_t>(a->items.size()) : 0);
-                break;
+            OPCASE(ALEN): {
+                const TArrObj* a = ArrOf(R[in->b]);
+                SetInt(R[in->a], a ? static_cast<int64_t>(a->items.size()) : 0);
+                NEXT;
             }
-            case OP_ACONS: {
-                TArrObj* a = NewDynArr(static_cast<size_t>(in.c));
-                for (int i = 0; i < in.c; ++i)
-                    Assign(a->items[static_cast<size_t>(i)], R[in.b + i]);
+            OPCASE(ACONS): {
+                TArrObj* a = NewDynArr(static_cast<size_t>(in->c));
+                for (int i = 0; i < in->c; ++i)
+                    Assign(a->items[static_cast<size_t>(i)], R[in->b + i]);
                 TValue tmp;
                 tmp.tag = T_ARR;
                 tmp.o = a;
-                Assign(R[in.a], tmp);
+                Assign(R[in->a], tmp);
                 Release(tmp);
                 if (t_Storage.Exceeded()) goto memory;
-                break;
+                NEXT;
             }
-            case OP_TOVAR:
-                if (&R[in.a] != &R[in.b]) Assign(R[in.a], R[in.b]);
-                if (R[in.a].tag == T_INT || R[in.a].tag == T_REAL || R[in.a].tag == T_STR)
-                    R[in.a].aux = in.c;
-                break;
-            case OP_FROMVAR:
-            case OP_VBIN:
-            case OP_VNEG:
-            case OP_VNOT: {
-                if (!VariantOp(*this, in.op, R[in.a], R[in.b], in.c, R)) {
+            OPCASE(TOVAR):
+                if (&R[in->a] != &R[in->b]) Assign(R[in->a], R[in->b]);
+                if (R[in->a].tag == T_INT || R[in->a].tag == T_REAL || R[in->a].tag == T_STR)
+                    R[in->a].aux = in->c;
+                NEXT;
+            OPCASE(FROMVAR):
+            OPCASE(VBIN):
+            OPCASE(VNEG):
+            OPCASE(VNOT): {
+                if (!VariantOp(*this, in->op, R[in->a], R[in->b], in->c, R)) {
                     errCode = m_PendingCode;
                     errParam = m_PendingParam;
                     m_Pending = false;
                     goto raise;
                 }
-                break;
+                NEXT;
             }
-            case OP_JMP:
-                if (in.a <= pc - code - 1 && --steps == 0) goto steps;
-                pc = code + in.a;
-                break;
-            case OP_JT:
-                if (R[in.a].i != 0) {
-                    if (in.b <= pc - code - 1 && --steps == 0) goto steps;
-                    pc = code + in.b;
+            OPCASE(JMP):
+                if (in->a <= pc - code - 1 && --steps == 0) goto steps;
+                pc = code + in->a;
+                NEXT;
+            OPCASE(JT):
+                if (R[in->a].i != 0) {
+                    if (in->b <= pc - code - 1 && --steps == 0) goto steps;
+                    pc = code + in->b;
                 }
-                break;
-            case OP_JF:
-                if (R[in.a].i == 0) {
-                    if (in.b <= pc - code - 1 && --steps == 0) goto steps;
-                    pc = code + in.b;
+                NEXT;
+            OPCASE(JF):
+                if (R[in->a].i == 0) {
+                    if (in->b <= pc - code - 1 && --steps == 0) goto steps;
+                    pc = code + in->b;
                 }
-                break;
+                NEXT;
 #define LUMORA_FUSED_JUMP(NAME, CMP)                               \
-    case NAME:                                                     \
-        if (R[in.a].i CMP R[in.b].i) {                             \
-            if (in.c <= pc - code - 1 && --steps == 0) goto steps; \
-            pc = code + in.c;                                      \
+    OPCASE(NAME):                                                  \
+        if (R[in->a].i CMP R[in->b].i) {                             \
+            if (in->c <= pc - code - 1 && --steps == 0) goto steps; \
+            pc = code + in->c;                                      \
         }                                                          \
-        break;
-                LUMORA_FUSED_JUMP(OP_JLT, <)
-                LUMORA_FUSED_JUMP(OP_JLE, <=)
-                LUMORA_FUSED_JUMP(OP_JGT, >)
-                LUMORA_FUSED_JUMP(OP_JGE, >=)
-                LUMORA_FUSED_JUMP(OP_JEQ, ==)
-                LUMORA_FUSED_JUMP(OP_JNE, !=)
+        NEXT;
+                LUMORA_FUSED_JUMP(JLT, <)
+                LUMORA_FUSED_JUMP(JLE, <=)
+                LUMORA_FUSED_JUMP(JGT, >)
+                LUMORA_FUSED_JUMP(JGE, >=)
+                LUMORA_FUSED_JUMP(JEQ, ==)
+                LUMORA_FUSED_JUMP(JNE, !=)
 #undef LUMORA_FUSED_JUMP
 #define LUMORA_FUSED_JUMPK(NAME, CMP)                              \
-    case NAME:                                                     \
-        if (R[in.a].i CMP in.b) {                                  \
-            if (in.c <= pc - code - 1 && --steps == 0) goto steps; \
-            pc = code + in.c;                                      \
+    OPCASE(NAME):                                                  \
+        if (R[in->a].i CMP in->b) {                                  \
+            if (in->c <= pc - code - 1 && --steps == 0) goto steps; \
+            pc = code + in->c;                                      \
         }                                                          \
-        break;
-                LUMORA_FUSED_JUMPK(OP_JLTK, <)
-                LUMORA_FUSED_JUMPK(OP_JLEK, <=)
-                LUMORA_FUSED_JUMPK(OP_JGTK, >)
-                LUMORA_FUSED_JUMPK(OP_JGEK, >=)
-                LUMORA_FUSED_JUMPK(OP_JEQK, ==)
-                LUMORA_FUSED_JUMPK(OP_JNEK, !=)
+        NEXT;
+                LUMORA_FUSED_JUMPK(JLTK, <)
+                LUMORA_FUSED_JUMPK(JLEK, <=)
+                LUMORA_FUSED_JUMPK(JGTK, >)
+                LUMORA_FUSED_JUMPK(JGEK, >=)
+                LUMORA_FUSED_JUMPK(JEQK, ==)
+                LUMORA_FUSED_JUMPK(JNEK, !=)
 #undef LUMORA_FUSED_JUMPK
 // The step of a `for` loop: while the counter has not reached its bound, step it and go back.
 #define LUMORA_FOR_STEP(NAME, CMP, BOUND, STEP) \
-    case NAME:                                  \
-        if (R[in.a].i CMP BOUND) {              \
-            R[in.a].i += STEP;                  \
+    OPCASE(NAME):                               \
+        if (R[in->a].i CMP BOUND) {              \
+            R[in->a].i += STEP;                  \
             if (--steps == 0) goto steps;       \
-            pc = code + in.c;                   \
+            pc = code + in->c;                   \
         }                                       \
-        break;
-                LUMORA_FOR_STEP(OP_FORUP, <, R[in.b].i, 1)
-                LUMORA_FOR_STEP(OP_FORUPK, <, in.b, 1)
-                LUMORA_FOR_STEP(OP_FORDN, >, R[in.b].i, -1)
-                LUMORA_FOR_STEP(OP_FORDNK, >, in.b, -1)
+        NEXT;
+                LUMORA_FOR_STEP(FORUP, <, R[in->b].i, 1)
+                LUMORA_FOR_STEP(FORUPK, <, in->b, 1)
+                LUMORA_FOR_STEP(FORDN, >, R[in->b].i, -1)
+                LUMORA_FOR_STEP(FORDNK, >, in->b, -1)
 #undef LUMORA_FOR_STEP
-            case OP_GTAKE:
-                MoveValue(R[in.a], stack[in.b]);
-                break;
-            case OP_GGIVE:
-                MoveValue(stack[in.a], R[in.b]);
-                break;
-            case OP_CALL:
-            case OP_CALLP: {
-                int target = in.b;
-                if (in.op == OP_CALLP) {
-                    int64_t f = R[in.b].i;
-                    if (R[in.b].tag != T_INT || f <= 0 ||
+            OPCASE(GTAKE):
+                MoveValue(R[in->a], stack[in->b]);
+                NEXT;
+            OPCASE(GGIVE):
+                MoveValue(stack[in->a], R[in->b]);
+                NEXT;
+            OPCASE(CALL):
+            OPCASE(CALLP): {
+                int target = in->b;
+                if (in->op == OP_CALLP) {
+                    int64_t f = R[in->b].i;
+                    if (R[in->b].tag != T_INT || f <= 0 ||
                         static_cast<size_t>(f) >= P.funcs.size() ||
                         P.funcs[static_cast<size_t>(f)].params.size() !=
-                            static_cast<size_t>(in.c)) {
+                            static_cast<size_t>(in->c)) {
                         errCode = erNullPointerException;
                         goto raise;
                     }
@@ -826,7 +870,7 @@ bool TVm::Execute(int func, int base) {
                 }
                 if (--steps == 0) goto steps;
                 const TFunc& callee = P.funcs[static_cast<size_t>(target)];
-                TValue* frame = R + in.a;
+                TValue* frame = R + in->a;
                 if (static_cast<int>(m_Frames.size() - entryFrames) >= maxDepth ||
                     static_cast<size_t>(frame - stack) + static_cast<size_t>(callee.frameSize) >
                         m_StackSize) {
@@ -841,17 +885,16 @@ bool TVm::Execute(int func, int base) {
                 R = frame;
                 size_t top = static_cast<size_t>(R - stack) + static_cast<size_t>(callee.frameSize);
                 if (top > m_HighWater) m_HighWater = top;
-                enter(callee, R);
-                if (t_Storage.Exceeded()) goto memory;
-                break;
+                if (enter(callee, R) && t_Storage.Exceeded()) goto memory;
+                NEXT;
             }
-            case OP_CALLB: {
-                if (static_cast<size_t>(in.c) !=
-                    Builtins()[static_cast<size_t>(in.b)].params.size()) {
+            OPCASE(CALLB): {
+                if (static_cast<size_t>(in->c) !=
+                    Builtins()[static_cast<size_t>(in->b)].params.size()) {
                     errCode = erCouldNotCallProc;
                     goto raise;
                 }
-                Builtins()[static_cast<size_t>(in.b)].fn(*this, R + in.a, in.c);
+                Builtins()[static_cast<size_t>(in->b)].fn(*this, R + in->a, in->c);
                 if (t_Storage.Exceeded()) goto memory;
                 if (m_Pending) {
                     m_Pending = false;
@@ -859,20 +902,20 @@ bool TVm::Execute(int func, int base) {
                     errParam = std::move(m_PendingParam);
                     goto raise;
                 }
-                break;
+                NEXT;
             }
-            case OP_CALLH: {
-                const THostEntry* h = m_Hosts[static_cast<size_t>(in.b)];
-                if (static_cast<size_t>(in.c) != h->decl.params.size()) {
+            OPCASE(CALLH): {
+                const THostEntry* h = m_Hosts[static_cast<size_t>(in->b)];
+                if (static_cast<size_t>(in->c) != h->decl.params.size()) {
                     errCode = erCouldNotCallProc;
                     goto raise;
                 }
                 THostCall::TImpl impl;
-                impl.base = R + in.a;
-                impl.nargs = in.c;
+                impl.base = R + in->a;
+                impl.nargs = in->c;
                 impl.decl = &h->decl;
                 THostCall call(impl);
-                TValue& res = R[in.a];
+                TValue& res = R[in->a];
                 if (h->decl.resultKind == PK_STR)
                     SetStr(res, std::string());
                 else if (h->decl.resultKind == PK_REAL || h->decl.resultKind == PK_SINGLE)
@@ -893,9 +936,9 @@ bool TVm::Execute(int func, int base) {
                     errParam = std::move(impl.text);
                     goto raise;
                 }
-                break;
+                NEXT;
             }
-            case OP_RET: {
+            OPCASE(RET): {
                 if (m_Frames.size() == entryFrames) return true;
                 // Objects go back now; plain numbers may stay, as every slot is written before
                 // it is read (locals are set at entry, temporaries by the code).
@@ -908,18 +951,18 @@ bool TVm::Execute(int func, int base) {
                 code = F->code.data();
                 pc = fr.ret;
                 R = stack + fr.base;
-                break;
+                NEXT;
             }
-            case OP_TRY:
-                m_Handlers.push_back({m_Frames.size(), curFunc, in.a, in.b});
-                break;
-            case OP_POPTRY:
+            OPCASE(TRY):
+                m_Handlers.push_back({m_Frames.size(), curFunc, in->a, in->b});
+                NEXT;
+            OPCASE(POPTRY):
                 if (!m_Handlers.empty()) m_Handlers.pop_back();
-                break;
-            case OP_ENDEXC:
+                NEXT;
+            OPCASE(ENDEXC):
                 if (!m_Caught.empty()) m_Caught.pop_back();
-                break;
-            case OP_RERAISE: {
+                NEXT;
+            OPCASE(RERAISE): {
                 if (m_Caught.empty()) {
                     errCode = erException;
                     goto raise;
@@ -930,19 +973,19 @@ bool TVm::Execute(int func, int base) {
                 errParam = std::move(e.param);
                 goto raise;
             }
-            case OP_RAISE:
-                errCode = static_cast<int>(R[in.a].i);
-                errParam = StrOf(R[in.b]);
+            OPCASE(RAISE):
+                errCode = static_cast<int>(R[in->a].i);
+                errParam = StrOf(R[in->b]);
                 goto raise;
-            case OP_PROCADDR:
-                SetInt(R[in.a], in.b);
-                break;
-            case OP_CHKRANGE:
-                if (R[in.a].i < in.b || R[in.a].i > in.c) {
+            OPCASE(PROCADDR):
+                SetInt(R[in->a], in->b);
+                NEXT;
+            OPCASE(CHKRANGE):
+                if (R[in->a].i < in->b || R[in->a].i > in->c) {
                     errCode = erOutOfRange;
                     goto raise;
                 }
-                break;
+                NEXT;
             default:
                 errCode = erInvalidOpcode;
                 goto raise;
@@ -1010,5 +1053,9 @@ bool TVm::Execute(int func, int base) {
     }
     }
 }
+
+#undef OPCASE
+#undef NEXT
+#undef LUMORA_THREADED_DISPATCH
 
 }  // namespace lumora::script
