@@ -5,13 +5,19 @@
 //      spread; the program fails when a checksum does not match;
 //   2. compiling a large generated source of item scripts against Lua compiling (load) a Lua source
 //      of the same size;
-//   3. the cost of raising an event: load, look up, call with two strings, return.
-// Usage: script_bench [workload folder]
+//   3. the cost of raising an event (load, look up, call with two strings, return) against
+//      Lua calling a function with two string arguments through its C API, both in the same run.
+// Times are CPU seconds of the side that runs (this thread, or the lua5.4 child process), so
+// that other work on a shared machine disturbs them less than it disturbs wall time.
+// Usage: script_bench [--only NAME]... [workload folder]
+
+#include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,14 +26,34 @@
 
 #include "script/engine.h"
 
+#if LUMORA_SCRIPT_BENCH_LUA_API
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+#endif
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using lumora::script::TScriptEngine;
 using lumora::script::TScriptValue;
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
+// CPU seconds this thread has used.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds used by finished child processes (user and system).
+double ChildSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto s = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return s(u.ru_utime) + s(u.ru_stime);
 }
 
 std::string ReadFile(const std::filesystem::path& p) {
@@ -35,12 +61,12 @@ std::string ReadFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Wall time of a shell command with its output discarded.
+// CPU time of a shell command with its output discarded.
 double TimeCommand(const std::string& command) {
-    auto start = Clock::now();
+    double start = ChildSeconds();
     int rc = std::system((command + " > /dev/null").c_str());
     if (rc != 0) std::fprintf(stderr, "command failed: %s\n", command.c_str());
-    return Seconds(start);
+    return ChildSeconds() - start;
 }
 
 double Median(std::vector<double> v) {
@@ -94,9 +120,9 @@ std::string LuaForm(const std::string& chunk, bool function, int rounds) {
            " do bench_body() end\n";
 }
 
-// Runs a shell command; its wall time, its exit status and the first line it printed.
+// Runs a shell command; its CPU time, its exit status and the first line it printed.
 double RunCommand(const std::string& command, int& status, std::string& firstLine) {
-    auto start = Clock::now();
+    double start = ChildSeconds();
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     if (pipe) {
@@ -107,7 +133,7 @@ double RunCommand(const std::string& command, int& status, std::string& firstLin
     } else {
         status = -1;
     }
-    double seconds = Seconds(start);
+    double seconds = ChildSeconds() - start;
     firstLine = out.substr(0, out.find('\n'));
     return seconds;
 }
@@ -124,10 +150,10 @@ double OurRun(const std::string& source, bool& ok, std::string& firstLine) {
     lumora::script::TScriptLimits unbounded;
     unbounded.maxSteps = 0;
     engine.SetLimits(unbounded);
-    auto start = Clock::now();
+    double start = ThreadSeconds();
     auto compiled = engine.Compile(source);
     ok = compiled.success && engine.LoadData(compiled.bytecode) && engine.RunMain();
-    double seconds = Seconds(start);
+    double seconds = ThreadSeconds() - start;
     if (!compiled.success && !compiled.messages.empty())
         std::fprintf(stderr, "compile: %d: %s\n", compiled.messages[0].line,
                      compiled.messages[0].text.c_str());
@@ -148,9 +174,14 @@ double Spread(const std::vector<double>& v) {
 // both sides; false on any mismatch. Each side takes SAMPLES runs, interleaved, and keeps the
 // median. Lua's process start-up (an empty chunk) is taken off its times; ours has no start-up
 // inside the timed part. Each side compiles its source once per run.
-bool Workloads(const std::filesystem::path& dir) {
-    const char* names[] = {"bench_int_loop", "bench_array_nested", "bench_string_ops",
-                           "bench_fib",      "bench_proc_calls",   "bench_real_math"};
+bool Workloads(const std::filesystem::path& dir, const std::vector<std::string>& only) {
+    const char* all[] = {"bench_int_loop", "bench_array_nested", "bench_string_ops",
+                         "bench_fib",      "bench_proc_calls",   "bench_real_math"};
+    std::vector<std::string> names;
+    for (const char* name : all)
+        if (only.empty() || std::find(only.begin(), only.end(), name) != only.end() ||
+            std::find(only.begin(), only.end(), name + 6) != only.end())
+            names.emplace_back(name);
     const int SAMPLES = 5;
     std::filesystem::path tmp = std::filesystem::temp_directory_path() / "lumora_bench_form.lua";
     std::vector<double> startUps;
@@ -160,15 +191,14 @@ bool Workloads(const std::filesystem::path& dir) {
     std::printf("%-20s %-5s %6s %10s %10s %7s %8s %8s  %s\n", "workload", "form", "rounds",
                 "ours s", "lua s", "ratio", "ours +-%", "lua +-%", "checksums");
     bool allOk = true;
-    std::vector<double> ratios;
-    for (const char* name : names) {
-        std::string source = ReadFile(dir / (std::string(name) + ".pas"));
-        std::string chunk = ReadFile(dir / (std::string(name) + ".lua"));
+    std::vector<double> ratios, mainRatios, procRatios;
+    for (const std::string& name : names) {
+        std::string source = ReadFile(dir / (name + ".pas"));
+        std::string chunk = ReadFile(dir / (name + ".lua"));
         std::string expected, head, body;
-        if (source.empty() || chunk.empty() ||
-            !ExpectedLine(dir / (std::string(name) + ".expected"), expected) ||
+        if (source.empty() || chunk.empty() || !ExpectedLine(dir / (name + ".expected"), expected) ||
             !SplitMainBody(source, head, body)) {
-            std::printf("%-20s missing or unreadable workload files: FAIL\n", name);
+            std::printf("%-20s missing or unreadable workload files: FAIL\n", name.c_str());
             allOk = false;
             continue;
         }
@@ -192,9 +222,11 @@ bool Workloads(const std::filesystem::path& dir) {
                 oursOk = oursOk && ok && line == expected;
             }
             double ours = Median(s.ours), lua = Median(s.lua), ratio = ours / lua;
+            (procedure ? procRatios : mainRatios).push_back(ratio);
             ratios.push_back(ratio);
             allOk = allOk && luaOk && oursOk;
-            std::printf("%-20s %-5s %6d %10.3f %10.3f %7.2f %8.1f %8.1f  ours %s, lua %s\n", name,
+            std::printf("%-20s %-5s %6d %10.3f %10.3f %7.2f %8.1f %8.1f  ours %s, lua %s\n",
+                        name.c_str(),
                         procedure ? "proc" : "main", rounds, ours, lua, ratio, Spread(s.ours),
                         Spread(s.lua), oursOk ? "ok" : "MISMATCH", luaOk ? "ok" : "MISMATCH");
         }
@@ -202,8 +234,9 @@ bool Workloads(const std::filesystem::path& dir) {
     std::filesystem::remove(tmp);
     if (!ratios.empty()) {
         double worst = *std::max_element(ratios.begin(), ratios.end());
-        std::printf("median ratio ours/lua: %.2f (goal <= 0.8), worst %.2f (goal <= 1.0)\n",
-                    Median(ratios), worst);
+        std::printf("median ratio ours/lua: %.2f (goal <= 0.8), worst %.2f (goal <= 1.0); "
+                    "as written %.2f, in a procedure %.2f\n",
+                    Median(ratios), worst, Median(mainRatios), Median(procRatios));
     }
     std::printf("checksums: %s\n", allOk ? "all match .expected on both sides" : "MISMATCH");
     return allOk;
@@ -319,9 +352,9 @@ void Compiling() {
     for (int r = 0; r < rounds; ++r) {
         double startUp = TimeCommand(luaCommand(0));
         luac = std::min(luac, std::max(TimeCommand(luaCommand(files)) - startUp, 1e-6));
-        auto start = Clock::now();
+        double start = ThreadSeconds();
         for (int i = 0; i < files; ++i) engine.Compile(pas);
-        ours = std::min(ours, Seconds(start));
+        ours = std::min(ours, ThreadSeconds() - start);
     }
     std::printf(
         "compile %zu bytes x %d (best of %d): ours %.3f s, lua5.4 load() %.3f s, ratio %.2f "
@@ -330,40 +363,160 @@ void Compiling() {
     std::filesystem::remove(luaFile);
 }
 
-void Events() {
+// The two item scripts of the event figures, in both languages. Each event calls SetVisible
+// once, so that both sides can show they ran every event.
+const char* const EVENT_ITEM_A =
+    "var clicks: Integer;\nprocedure OnPhoto(toolID,lensID: string);\nbegin\n"
+    "  if toolID = 'TOOL_KEY' then begin clicks := clicks + 1; SetVisible(true); end;\nend;\n"
+    "begin\nend.";
+const char* const EVENT_ITEM_B =
+    "procedure OnPhoto(toolID,lensID: string);\nbegin\n"
+    "  if lensID <> '' then SetVisible(false) else SetVisible(true);\nend;\nbegin\nend.";
+const char* const LUA_EVENT_ITEM_A =
+    "clicks = 0\nfunction OnPhoto(toolID, lensID)\n"
+    "  if toolID == 'TOOL_KEY' then clicks = clicks + 1; SetVisible(true) end\nend\n";
+const char* const LUA_EVENT_ITEM_B =
+    "function OnPhoto(toolID, lensID)\n"
+    "  if lensID ~= '' then SetVisible(false) else SetVisible(true) end\nend\n";
+
+struct TEventSide {
+    double sameItem = 0, alternating = 0;  // microseconds per event
+    long calls = 0;                        // SetVisible calls seen
+};
+
+// Ours, as the game raises an event: load the item's code (the game hands the engine the item's
+// code on every event, and the engine keeps an identical program loaded, exactly as here), find
+// "ONPHOTO", run it with two strings.
+TEventSide OurEvents(int n) {
+    TEventSide side;
     TScriptEngine engine;
     DeclareCatalogueSample(engine);
-    const char* a =
-        "var clicks: Integer;\nprocedure OnPhoto(toolID,lensID: string);\nbegin\n"
-        "  if toolID = 'TOOL_KEY' then clicks := clicks + 1;\nend;\nbegin\nend.";
-    const char* b =
-        "procedure OnPhoto(toolID,lensID: string);\nbegin\n"
-        "  if lensID <> '' then SetVisible(false);\nend;\nbegin\nend.";
-    std::string codeA = engine.Compile(a).bytecode;
-    std::string codeB = engine.Compile(b).bytecode;
+    engine.BindHostFunction("SetVisible", [&](lumora::script::THostCall&) { ++side.calls; });
+    std::string codeA = engine.Compile(EVENT_ITEM_A).bytecode;
+    std::string codeB = engine.Compile(EVENT_ITEM_B).bytecode;
     TScriptValue args[] = {TScriptValue::Str("TOOL_KEY"), TScriptValue::Str("")};
-    const int n = 200000;
     auto run = [&](bool alternate) {
-        auto start = Clock::now();
+        double start = ThreadSeconds();
         for (int i = 0; i < n; ++i) {
             const std::string& code = alternate && (i & 1) ? codeB : codeA;
             if (!engine.LoadData(code)) return 0.0;
             int proc = engine.FindProcedure("ONPHOTO");
             if (proc >= 0) engine.RunProcedure(proc, args);
         }
-        return Seconds(start) / n * 1e6;
+        return (ThreadSeconds() - start) / n * 1e6;
     };
-    std::printf(
-        "event, same item: %.3f us; alternating items (full load): %.3f us (goal <= 2 us)\n",
-        run(false), run(true));
+    side.sameItem = run(false);
+    side.alternating = run(true);
+    return side;
+}
+
+#if LUMORA_SCRIPT_BENCH_LUA_API
+int LuaSetVisible(lua_State* L) {
+    ++*static_cast<long*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return 0;
+}
+
+int LuaDumpWriter(lua_State*, const void* p, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+    return 0;
+}
+
+// Lua's precompiled form of a chunk, as its loader takes it back.
+std::string LuaBytecode(lua_State* L, const char* source) {
+    std::string out;
+    if (luaL_loadstring(L, source) != LUA_OK) return out;
+    lua_dump(L, LuaDumpWriter, &out, 0);
+    lua_pop(L, 1);
+    return out;
+}
+
+// Lua through its C API: the same item stays loaded in one state and its function is called
+// with two strings; alternating items load the other item's precompiled chunk and run it (which
+// defines the function) before each call, as ours loads the other item's code.
+TEventSide LuaEvents(int n) {
+    TEventSide side;
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_pushlightuserdata(L, &side.calls);
+    lua_pushcclosure(L, LuaSetVisible, 1);
+    lua_setglobal(L, "SetVisible");
+    std::string codeA = LuaBytecode(L, LUA_EVENT_ITEM_A);
+    std::string codeB = LuaBytecode(L, LUA_EVENT_ITEM_B);
+    auto load = [&](const std::string& code) {
+        return luaL_loadbufferx(L, code.data(), code.size(), "item", "b") == LUA_OK &&
+               lua_pcall(L, 0, 0, 0) == LUA_OK;
+    };
+    auto call = [&]() {
+        lua_getglobal(L, "OnPhoto");
+        lua_pushstring(L, "TOOL_KEY");
+        lua_pushstring(L, "");
+        return lua_pcall(L, 2, 0, 0) == LUA_OK;
+    };
+    auto run = [&](bool alternate) {
+        double start = ThreadSeconds();
+        if (!alternate && !load(codeA)) return 0.0;
+        for (int i = 0; i < n; ++i) {
+            if (alternate && !load((i & 1) ? codeB : codeA)) return 0.0;
+            if (!call()) return 0.0;
+        }
+        return (ThreadSeconds() - start) / n * 1e6;
+    };
+    side.sameItem = run(false);
+    side.alternating = run(true);
+    lua_close(L);
+    return side;
+}
+#endif
+
+// Raising an event, ours against Lua's C API, interleaved; both sides must have run every event.
+bool Events() {
+    const int n = 200000, samples = 5;
+    std::vector<double> oursSame, oursAlt, luaSame, luaAlt;
+    bool ok = true;
+    for (int s = 0; s < samples; ++s) {
+        TEventSide ours = OurEvents(n);
+        ok = ok && ours.calls == 2L * n;
+        oursSame.push_back(ours.sameItem);
+        oursAlt.push_back(ours.alternating);
+#if LUMORA_SCRIPT_BENCH_LUA_API
+        TEventSide lua = LuaEvents(n);
+        ok = ok && lua.calls == 2L * n;
+        luaSame.push_back(lua.sameItem);
+        luaAlt.push_back(lua.alternating);
+#endif
+    }
+    std::printf("event, same item: ours %.3f us (+-%.0f%%)", Median(oursSame), Spread(oursSame));
+    if (!luaSame.empty())
+        std::printf(", lua C API %.3f us (+-%.0f%%), ratio %.2f", Median(luaSame),
+                    Spread(luaSame), Median(oursSame) / Median(luaSame));
+    std::printf("\nevent, alternating items (full load): ours %.3f us (+-%.0f%%)", Median(oursAlt),
+                Spread(oursAlt));
+    if (!luaAlt.empty())
+        std::printf(", lua C API %.3f us (+-%.0f%%), ratio %.2f", Median(luaAlt),
+                    Spread(luaAlt), Median(oursAlt) / Median(luaAlt));
+    std::printf(" (goal <= 2 us)\n");
+    if (luaSame.empty()) std::printf("event peer: built without liblua5.4-dev, Lua side not run\n");
+    std::printf("events: %s\n", ok ? "every event ran on both sides" : "MISSING EVENTS");
+    return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path dir = argc > 1 ? argv[1] : LUMORA_SCRIPT_BENCH_DIR;
-    bool ok = Workloads(dir);
+    std::filesystem::path dir = LUMORA_SCRIPT_BENCH_DIR;
+    std::vector<std::string> only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only.emplace_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("usage: script_bench [--only WORKLOAD]... [workload folder]\n");
+            return 0;
+        } else {
+            dir = argv[i];
+        }
+    }
+    bool ok = Workloads(dir, only);
     Compiling();
-    Events();
+    ok = Events() && ok;
     return ok ? 0 : 1;
 }

@@ -415,7 +415,23 @@ bool TVm::Execute(int func, int base) {
                 d.tag = T_REFE;
                 NEXT;
             }
-            OPCASE(GETIDX):
+            OPCASE(GETIDX): {
+                // A number read from an array into a slot that holds no object: a plain copy.
+                const TValue& b = R[in->b];
+                const uint64_t idx = static_cast<uint64_t>(R[in->c].i);
+                if (b.tag == T_ARR && b.o) {
+                    const auto* a = static_cast<const TArrObj*>(b.o);
+                    if (idx < a->items.size()) {
+                        const TValue& item = a->items[idx];
+                        TValue& d = R[in->a];
+                        if (!((item.tag | d.tag) & T_OBJ)) {
+                            d = item;
+                            NEXT;
+                        }
+                    }
+                }
+            }
+                [[fallthrough]];
             OPCASE(GETFLD): {
                 const TValue& b = R[in->b];
                 int64_t idx = in->op == OP_GETIDX ? R[in->c].i : in->c;
@@ -441,7 +457,23 @@ bool TVm::Execute(int func, int base) {
                 }
                 NEXT;
             }
-            OPCASE(SETIDX):
+            OPCASE(SETIDX): {
+                // A number written over a number in an array this slot may write: a plain copy.
+                TValue& t = R[in->a];
+                const uint64_t idx = static_cast<uint64_t>(R[in->b].i);
+                const TValue& v = R[in->c];
+                if (t.tag == T_ARR && t.o && (t.o->refs == 1 || IsDynArr(t.o))) {
+                    auto* a = static_cast<TArrObj*>(t.o);
+                    if (idx < a->items.size()) {
+                        TValue& item = a->items[idx];
+                        if (!((item.tag | v.tag) & T_OBJ)) {
+                            item = v;
+                            NEXT;
+                        }
+                    }
+                }
+            }
+                [[fallthrough]];
             OPCASE(SETFLD): {
                 TValue* loc = Resolve(R[in->a]);
                 int64_t idx = in->op == OP_SETIDX ? R[in->b].i : in->b;
