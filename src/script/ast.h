@@ -121,8 +121,10 @@ enum class Op : uint8_t {
     Not,
     Range,
     // conversions
-    IntToReal,
-    RealToSingle,
+    IntToReal,       // to the node's real type
+    RealToSingle,    // from a Double or an Extended
+    RealToDouble,    // from an Extended
+    RealToExtended,  // from a Single or a Double
     CharToStr,
     Narrow,
     ToVariant,
@@ -145,7 +147,7 @@ struct TExpr {
     int ref = 0;
     bool byRef = false;  // Slot holding a reference (var parameter)
     int64_t ival = 0;
-    double rval = 0.0;
+    long double rval = 0.0L;  // real constants are Extended
     std::string_view sval;  // held by the arena
     std::pmr::vector<std::unique_ptr<TExpr, TArenaRelease>> kids;
     std::pmr::vector<bool> argByRef;  // per call argument: pass a reference

@@ -8,7 +8,7 @@ namespace lumora::script {
 namespace {
 
 constexpr char MAGIC[4] = {'L', 'P', 'S', 'B'};
-constexpr uint32_t VERSION = 3;         // 2: word-wise checksum; 3: kept globals, for steps
+constexpr uint32_t VERSION = 4;  // 2: word-wise checksum; 3: kept globals, for steps; 4: Extended
 constexpr size_t MAX_ITEMS = 1u << 24;  // sanity bound on any count in a blob
 
 struct TOpShape {
@@ -71,6 +71,12 @@ class TWriter {
         std::memcpy(&bits, &d, 8);
         I64(static_cast<int64_t>(bits));
     }
+    // An Extended as its ten bytes: significand, then sign and exponent.
+    void F80(TExtended x) {
+        char bytes[10];
+        std::memcpy(bytes, &x, 10);
+        m_Out.append(bytes, 10);
+    }
     void Str(std::string_view s) {
         U32(static_cast<uint32_t>(s.size()));
         m_Out.append(s);
@@ -110,6 +116,13 @@ class TReader {
         double d;
         std::memcpy(&d, &bits, 8);
         return d;
+    }
+    TExtended F80() {
+        char bytes[10] = {};
+        for (char& b : bytes) b = static_cast<char>(U8());
+        TExtended x = 0;
+        std::memcpy(&x, bytes, 10);
+        return x;
     }
     std::string Str() {
         uint32_t n = U32();
@@ -284,7 +297,7 @@ bool VerifyDescs(const TProgram& p) {
     }
     for (size_t i = 0; i < p.descs.size(); ++i) {
         const TTypeDesc& d = p.descs[i];
-        if (d.kind > D_VARIANT) return false;
+        if (d.kind > D_EXT) return false;
         auto earlier = [&](int32_t e) { return e >= 0 && static_cast<size_t>(e) < i; };
         if ((d.kind == D_SARR || d.kind == D_DARR) && !earlier(d.elem)) return false;
         if (d.kind == D_SARR && (d.count < 0 || d.count > (1 << 24))) return false;
@@ -324,6 +337,7 @@ std::string SerializeProgram(const TProgram& p) {
         if (k.kind == 0) w.I64(k.i);
         if (k.kind == 1) w.F64(k.d);
         if (k.kind == 2) w.Str(k.s);
+        if (k.kind == 3) w.F80(k.x);
     }
     w.U32(static_cast<uint32_t>(p.descs.size()));
     for (const TTypeDesc& d : p.descs) {
@@ -373,6 +387,8 @@ bool DeserializeProgram(std::string_view blob, int builtinCount, TProgram& p, st
             k.d = r.F64();
         else if (k.kind == 2)
             k.s = r.Str();
+        else if (k.kind == 3)
+            k.x = r.F80();
         else
             r.ok = false;
     }

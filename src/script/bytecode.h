@@ -46,7 +46,11 @@ enum TOpnd : uint8_t { OP_N, OP_R, OP_G, OP_K, OP_J, OP_F, OP_H, OP_B, OP_D, OP_
     X(MULK, R, R, I) X(DIVK, R, R, I) X(MODK, R, R, I) X(ANDK, R, R, I) X(JLTK, R, I, J)       \
     X(JLEK, R, I, J) X(JGTK, R, I, J) X(JGEK, R, I, J) X(JEQK, R, I, J) X(JNEK, R, I, J)          \
     X(FORUP, R, R, J) X(FORUPK, R, I, J) X(FORDN, R, R, J) X(FORDNK, R, I, J)                  \
-    X(GTAKE, R, G, N) X(GGIVE, G, R, N)
+    X(GTAKE, R, G, N) X(GGIVE, G, R, N)                                                        \
+    X(ADDX, R, R, R) X(SUBX, R, R, R) X(MULX, R, R, R) X(DIVX, R, R, R) X(NEGX, R, R, N)       \
+    X(I2X, R, R, N) X(R2X, R, R, N) X(X2R, R, R, N) X(X2S, R, R, N) X(EQX, R, R, R)            \
+    X(NEX, R, R, R) X(LTX, R, R, R) X(LEX, R, R, R) X(GTX, R, R, R) X(GEX, R, R, R)            \
+    X(ADDXR, R, R, R) X(SUBXR, R, R, R) X(MULXR, R, R, R) X(DIVXR, R, R, R)
 // clang-format on
 
 enum TOp : uint16_t {
@@ -87,7 +91,7 @@ inline void NarrowRange(int sub, int64_t& lo, int64_t& hi) {
             return;
     }
 }
-enum TVarTarget : int32_t { VT_INT, VT_REAL, VT_STR, VT_BOOL, VT_SINGLE };
+enum TVarTarget : int32_t { VT_INT, VT_REAL, VT_STR, VT_BOOL, VT_SINGLE, VT_EXT };
 // The type mark a variant keeps for a Boolean (OP_TOVAR's code; the others follow the kinds).
 constexpr int32_t VAR_BOOLEAN = 15;
 // Operators of OP_VBIN (operands in slots b and b+1).
@@ -112,7 +116,7 @@ enum TVarOp : int32_t {
 };
 
 // Default-value descriptors: how a fresh variable of a type looks.
-enum TDescKind : uint8_t { D_INT, D_REAL, D_STR, D_SARR, D_REC, D_DARR, D_SET, D_VARIANT };
+enum TDescKind : uint8_t { D_INT, D_REAL, D_STR, D_SARR, D_REC, D_DARR, D_SET, D_VARIANT, D_EXT };
 // Bounds on types: values in one default value, and nesting.
 constexpr int64_t MAX_DEFAULT_VALUES = 1 << 22;
 constexpr int MAX_TYPE_DEPTH = 256;
@@ -125,14 +129,16 @@ struct TTypeDesc {
 };
 
 struct TConst {
-    uint8_t kind = 0;  // 0 integer, 1 real, 2 string
+    uint8_t kind = 0;  // 0 integer, 1 real (Double), 2 string, 3 Extended
     int64_t i = 0;
     double d = 0.0;
     std::string s;
+    TExtended x = 0;
 };
 
 // Kinds of a procedure's parameters, so that RunProcedure can convert host arguments.
-enum TParamKind : uint8_t { PK_INT, PK_REAL, PK_STR, PK_BOOL, PK_OTHER, PK_CHAR, PK_SINGLE };
+// PK_REAL is a Double, PK_EXT an Extended.
+enum TParamKind : uint8_t { PK_INT, PK_REAL, PK_STR, PK_BOOL, PK_OTHER, PK_CHAR, PK_SINGLE, PK_EXT };
 
 struct TFunc {
     std::string name;  // upper case; "" for the main body

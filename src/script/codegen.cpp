@@ -75,7 +75,11 @@ class TGen {
         if (v >= INT32_MIN && v <= INT32_MAX)
             Emit(OP_LDI, dst, static_cast<int32_t>(v));
         else
-            Emit(OP_LDK, dst, Const({0, v, 0.0, {}}));
+        {
+            TConst k;
+            k.i = v;
+            Emit(OP_LDK, dst, Const(k));
+        }
     }
     // A variable held in a register of the frame: a local, a global of the main body, or a
     // global a routine keeps in a slot while it runs.
@@ -152,7 +156,7 @@ int TGen::Desc(TType* t) {
     TTypeDesc d;
     switch (t->kind) {
         case TKind::Real:
-            d.kind = D_REAL;
+            d.kind = t->sub == REAL_EXTENDED ? D_EXT : D_REAL;
             break;
         case TKind::String:
             d.kind = D_STR;
@@ -208,7 +212,7 @@ uint8_t KindOf(const TType* t) {
         case TKind::Enum:
             return PK_INT;
         case TKind::Real:
-            return t->sub == REAL_SINGLE ? PK_SINGLE : PK_REAL;
+            return t->sub == REAL_SINGLE ? PK_SINGLE : t->sub == REAL_EXTENDED ? PK_EXT : PK_REAL;
         case TKind::String:
             return PK_STR;
         case TKind::Bool:
@@ -658,9 +662,10 @@ void TGen::CaseStmt(const TStmt& s) {
     int sel = Temp();
     Expr(selE, sel);
     TKind k = selE.type->kind;
-    TOp eq = k == TKind::String ? OP_EQS : k == TKind::Real ? OP_EQR : OP_EQ;
-    TOp le = k == TKind::String ? OP_LES : k == TKind::Real ? OP_LER : OP_LE;
-    TOp ge = k == TKind::String ? OP_GES : k == TKind::Real ? OP_GER : OP_GE;
+    bool ext = k == TKind::Real && selE.type->sub == REAL_EXTENDED;
+    TOp eq = k == TKind::String ? OP_EQS : ext ? OP_EQX : k == TKind::Real ? OP_EQR : OP_EQ;
+    TOp le = k == TKind::String ? OP_LES : ext ? OP_LEX : k == TKind::Real ? OP_LER : OP_LE;
+    TOp ge = k == TKind::String ? OP_GES : ext ? OP_GEX : k == TKind::Real ? OP_GER : OP_GE;
     std::vector<int> toEnd;
     int t = Temp();
     int t2 = Temp();
@@ -849,12 +854,25 @@ int TGen::Expr(const TExpr& e, int target) {
         case EK::Const: {
             int d = Dst(target);
             switch (e.type->kind) {
-                case TKind::Real:
-                    Emit(OP_LDK, d, Const({1, 0, e.rval, {}}));
+                case TKind::Real: {
+                    TConst k;
+                    if (e.type->sub == REAL_EXTENDED) {
+                        k.kind = 3;
+                        k.x = e.rval;
+                    } else {
+                        k.kind = 1;
+                        k.d = static_cast<double>(e.rval);
+                    }
+                    Emit(OP_LDK, d, Const(k));
                     break;
-                case TKind::String:
-                    Emit(OP_LDK, d, Const({2, 0, 0.0, std::string(e.sval)}));
+                }
+                case TKind::String: {
+                    TConst k;
+                    k.kind = 2;
+                    k.s = std::string(e.sval);
+                    Emit(OP_LDK, d, Const(k));
                     break;
+                }
                 default:
                     LoadInt(d, e.ival);
                     break;
@@ -911,7 +929,7 @@ int TGen::Expr(const TExpr& e, int target) {
             TOp op = OP_NOP;
             switch (e.op) {
                 case Op::Neg:
-                    op = t->kind == TKind::Real      ? OP_NEGR
+                    op = t->kind == TKind::Real      ? (t->sub == REAL_EXTENDED ? OP_NEGX : OP_NEGR)
                          : t->kind == TKind::Variant ? OP_VNEG
                          : t->sub == INT_S64         ? OP_NEGL
                                                      : OP_NEG;
@@ -1001,12 +1019,15 @@ int TGen::Call(const TExpr& e, int target) {
     for (int i = 0; i < n; ++i) Temp();
     // Arguments are evaluated right to left.
     for (int i = n - 1; i >= 0; --i) {
-        const TExpr& a = *e.kids[first + i];
+        const TExpr* a = e.kids[first + i].get();
+        // The library reads a Single or Double where it takes an Extended without a widening copy.
+        if (e.kind == EK::Builtin && a->kind == EK::Conv && a->op == Op::RealToExtended)
+            a = a->kids[0].get();
         int m = m_Next;
         if (e.argByRef[first + i])
-            Ref(a, base + 1 + i);
+            Ref(*a, base + 1 + i);
         else
-            Expr(a, base + 1 + i);
+            Expr(*a, base + 1 + i);
         m_Next = m;
     }
     m_Pos = e.pos;
@@ -1097,8 +1118,14 @@ int TGen::BinaryOp(const TExpr& e, int target) {
             return d;
         }
     }
-    int a = Expr(*e.kids[0]);
-    int b = Expr(*e.kids[1]);
+    // An Extended operation reads a Single or Double operand as it is, without a widening copy.
+    auto operand = [&](const TExpr& k) -> const TExpr& {
+        bool widened = t->kind == TKind::Real && t->sub == REAL_EXTENDED && k.kind == EK::Conv &&
+                       k.op == Op::RealToExtended;
+        return widened ? *k.kids[0] : k;
+    };
+    int a = Expr(operand(*e.kids[0]));
+    int b = Expr(operand(*e.kids[1]));
     m_Next = mark;
     int d = Dst(target);
     if (e.op == Op::In) {
@@ -1108,42 +1135,45 @@ int TGen::BinaryOp(const TExpr& e, int target) {
     TOp op = OP_NOP;
     bool wide = t->kind == TKind::Int && t->sub == INT_S64;
     switch (t->kind) {
-        case TKind::Real:
+        case TKind::Real: {
+            // Both operands have the operation's width (the parser converted them).
+            const bool x = t->sub == REAL_EXTENDED;
             switch (e.op) {
                 case Op::Add:
-                    op = OP_ADDR;
+                    op = x ? OP_ADDX : OP_ADDR;
                     break;
                 case Op::Sub:
-                    op = OP_SUBR;
+                    op = x ? OP_SUBX : OP_SUBR;
                     break;
                 case Op::Mul:
-                    op = OP_MULR;
+                    op = x ? OP_MULX : OP_MULR;
                     break;
                 case Op::RDiv:
-                    op = OP_DIVR;
+                    op = x ? OP_DIVX : OP_DIVR;
                     break;
                 case Op::Eq:
-                    op = OP_EQR;
+                    op = x ? OP_EQX : OP_EQR;
                     break;
                 case Op::Ne:
-                    op = OP_NER;
+                    op = x ? OP_NEX : OP_NER;
                     break;
                 case Op::Lt:
-                    op = OP_LTR;
+                    op = x ? OP_LTX : OP_LTR;
                     break;
                 case Op::Le:
-                    op = OP_LER;
+                    op = x ? OP_LEX : OP_LER;
                     break;
                 case Op::Gt:
-                    op = OP_GTR;
+                    op = x ? OP_GTX : OP_GTR;
                     break;
                 case Op::Ge:
-                    op = OP_GER;
+                    op = x ? OP_GEX : OP_GER;
                     break;
                 default:
                     break;
             }
             break;
+        }
         case TKind::String:
             switch (e.op) {
                 case Op::Add:
@@ -1263,6 +1293,26 @@ int TGen::ConvOp(const TExpr& e, int target) {
     const TExpr& k = *e.kids[0];
     int mark = m_Next;
     if (e.op == Op::None) return Expr(k, target);
+    if (e.op == Op::RealToDouble && k.kind == EK::Binary && k.kids[0]->type->kind == TKind::Real) {
+        // An Extended operation whose result goes straight to a Double rounds it as it stores
+        // it, in one instruction.
+        TOp fused = k.op == Op::Add   ? OP_ADDXR
+                    : k.op == Op::Sub  ? OP_SUBXR
+                    : k.op == Op::Mul  ? OP_MULXR
+                    : k.op == Op::RDiv ? OP_DIVXR
+                                       : OP_NOP;
+        if (fused != OP_NOP) {
+            auto operand = [](const TExpr& x) -> const TExpr& {
+                return x.kind == EK::Conv && x.op == Op::RealToExtended ? *x.kids[0] : x;
+            };
+            int a = Expr(operand(*k.kids[0]));
+            int b = Expr(operand(*k.kids[1]));
+            m_Next = mark;
+            int d = Dst(target);
+            Emit(fused, d, a, b);
+            return d;
+        }
+    }
     if (e.op == Op::Narrow && e.type->kind == TKind::Int && e.type->sub == INT_S64)
         return Expr(k, target);  // nothing to narrow
     if (e.op == Op::Narrow) {
@@ -1300,10 +1350,16 @@ int TGen::ConvOp(const TExpr& e, int target) {
     int d = Dst(target);
     switch (e.op) {
         case Op::IntToReal:
-            Emit(OP_I2R, d, v);
+            Emit(e.type->sub == REAL_EXTENDED ? OP_I2X : OP_I2R, d, v);
             break;
         case Op::RealToSingle:
-            Emit(OP_R2S, d, v);
+            Emit(k.type->sub == REAL_EXTENDED ? OP_X2S : OP_R2S, d, v);
+            break;
+        case Op::RealToDouble:
+            Emit(OP_X2R, d, v);
+            break;
+        case Op::RealToExtended:
+            Emit(OP_R2X, d, v);
             break;
         case Op::CharToStr:
             Emit(OP_CH2S, d, v);
@@ -1361,7 +1417,9 @@ int TGen::ConvOp(const TExpr& e, int target) {
             int code = VT_INT;
             switch (e.type->kind) {
                 case TKind::Real:
-                    code = e.type->sub == REAL_SINGLE ? VT_SINGLE : VT_REAL;
+                    code = e.type->sub == REAL_SINGLE     ? VT_SINGLE
+                           : e.type->sub == REAL_EXTENDED ? VT_EXT
+                                                          : VT_REAL;
                     break;
                 case TKind::String:
                     code = VT_STR;

@@ -212,6 +212,7 @@ std::vector<TScriptValueKind> TScriptEngine::ProcedureParams(int index) const {
                 break;
             case PK_REAL:
             case PK_SINGLE:
+            case PK_EXT:
                 kinds.push_back(TScriptValueKind::Real);
                 break;
             case PK_STR:

@@ -54,6 +54,9 @@ void Store(TValue& v, uint8_t kind, int64_t i, double d, const std::string* s) {
         case PK_REAL:
             SetReal(v, s ? 0.0 : d);
             break;
+        case PK_EXT:
+            SetExt(v, s ? 0.0 : d);
+            break;
         case PK_SINGLE:
             SetReal(v, static_cast<double>(static_cast<float>(s ? 0.0 : d)));
             break;
@@ -85,15 +88,15 @@ int64_t THostCall::Int(size_t i) const {
     const TValue* v = Arg(m_Impl, i);
     if (!v) return 0;
     if (v->tag == T_INT) return v->i;
-    if (v->tag == T_REAL) return RealToInt(v->d);
+    if (v->tag == T_REAL || v->tag == T_EXT) return RealToInt(static_cast<double>(AnyReal(*v)));
     return 0;
 }
 
 double THostCall::Real(size_t i) const {
     const TValue* v = Arg(m_Impl, i);
     if (!v) return 0.0;
-    if (v->tag == T_REAL) return v->d;
-    if (v->tag == T_INT) return static_cast<double>(v->i);
+    if (v->tag == T_REAL || v->tag == T_INT || v->tag == T_EXT)
+        return static_cast<double>(AnyReal(*v));
     return 0.0;
 }
 

@@ -253,17 +253,17 @@ void TLexer::Number(TToken& t) {
     const char* b = m_Src.data() + start;
     const char* e = m_Src.data() + m_Pos;
     if (real) {
-        double v = 0;
+        long double v = 0;
         auto r = std::from_chars(b, e, v);
         t.kind = TTok::RealLit;
-        t.rval = r.ec == std::errc() ? v : 0.0;
+        t.rval = r.ec == std::errc() ? v : 0.0L;
         return;
     }
     uint64_t v = 0;
     auto r = std::from_chars(b, e, v);
     if (r.ec != std::errc()) {
         // Too big for an integer: Pascal treats it as a real constant.
-        double d = 0;
+        long double d = 0;
         std::from_chars(b, e, d);
         t.kind = TTok::RealLit;
         t.rval = d;
@@ -273,7 +273,7 @@ void TLexer::Number(TToken& t) {
     t.ival = static_cast<int64_t>(v);
     if (v > static_cast<uint64_t>(INT64_MAX)) {
         t.kind = TTok::RealLit;
-        t.rval = static_cast<double>(v);
+        t.rval = static_cast<long double>(v);
     }
 }
 

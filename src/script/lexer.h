@@ -96,7 +96,7 @@ struct TToken {
     std::string_view text;
     uint32_t hash = 0;  // NameHash of an identifier's text
     int64_t ival = 0;
-    double rval = 0.0;
+    long double rval = 0.0L;  // real constants are Extended
 };
 
 class TLexer {

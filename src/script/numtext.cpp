@@ -12,7 +12,7 @@ std::string IntToText(int64_t v) {
     return std::string(buf, r.ptr);
 }
 
-std::string FloatToText(double v) {
+std::string FloatToText(long double v) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
     if (v == 0) return "0";
@@ -109,7 +109,11 @@ bool TextToInt64(std::string_view s, int64_t& out) {
     return true;
 }
 
-bool TextToFloat(std::string_view s, double& out) {
+namespace {
+
+// Both widths read the text themselves, so that a Double is rounded from the text once.
+template <typename T>
+bool ReadFloat(std::string_view s, T& out) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
@@ -117,6 +121,16 @@ bool TextToFloat(std::string_view s, double& out) {
     if (b == e) return false;
     auto r = std::from_chars(s.data() + b, s.data() + e, out);
     return r.ec == std::errc() && r.ptr == s.data() + e;
+}
+
+}  // namespace
+
+bool TextToFloat(std::string_view s, double& out) {
+    return ReadFloat(s, out);
+}
+
+bool TextToFloat(std::string_view s, long double& out) {
+    return ReadFloat(s, out);
 }
 
 }  // namespace lumora::script

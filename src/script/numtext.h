@@ -10,9 +10,11 @@ namespace lumora::script {
 
 std::string IntToText(int64_t v);
 // 15 significant digits, shortest form, exponent form for very large or very small values.
-std::string FloatToText(double v);
+// Extended values are rounded to 15 digits from all their 64 bits.
+std::string FloatToText(long double v);
 bool TextToInt(std::string_view s, int64_t& out);    // 32-bit range
 bool TextToInt64(std::string_view s, int64_t& out);  // 64-bit range
 bool TextToFloat(std::string_view s, double& out);
+bool TextToFloat(std::string_view s, long double& out);
 
 }  // namespace lumora::script

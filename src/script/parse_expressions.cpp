@@ -598,13 +598,18 @@ PExpr TParser::Convert(PExpr e, TType* to, int pos, bool cast) {
         case TKind::Real:
             if (from->kind == TKind::Int) {
                 if (to->sub == REAL_SINGLE) {
-                    e = wrap(Op::IntToReal, m_Real);
+                    e = wrap(Op::IntToReal, m_Double);
                     return wrap(Op::RealToSingle, to);
                 }
                 return wrap(Op::IntToReal, to);
             }
+            // Single and Double are both held as doubles; Extended has its own form.
             if (to->sub == REAL_SINGLE && from->sub != REAL_SINGLE)
                 return wrap(Op::RealToSingle, to);
+            if (to->sub == REAL_EXTENDED && from->sub != REAL_EXTENDED)
+                return wrap(Op::RealToExtended, to);
+            if (to->sub == REAL_DOUBLE && from->sub == REAL_EXTENDED)
+                return wrap(Op::RealToDouble, to);
             e->type = to;
             return e;
         case TKind::String:
@@ -760,9 +765,29 @@ PExpr TParser::Binary(Op op, PExpr l, PExpr r, int pos) {
             if (op == Op::IDiv || op == Op::Mod || op == Op::And || op == Op::Or || op == Op::Xor ||
                 op == Op::Shl || op == Op::Shr)
                 Fail("Type mismatch", pos);
-            l = Convert(std::move(l), m_Real, pos);
-            r = Convert(std::move(r), m_Real, pos);
-            return finish(isCmp ? m_Bool : m_Real);
+            // Extended when either side is (a real literal is), otherwise Double: Single and
+            // Double arithmetic keeps to doubles, Extended arithmetic takes 80 bits.
+            // A literal a Double holds exactly (0.5, 1.0) meets a Single or Double variable at
+            // Double width: the operation is then the same at either width but for rounding
+            // at the last bit, and keeps Double arithmetic from paying for the wider form.
+            auto extended = [](const TType* t) {
+                return t->kind == TKind::Real && t->sub == REAL_EXTENDED;
+            };
+            auto narrowReal = [](const PExpr& x) {
+                return x->kind != EK::Const && x->type->kind == TKind::Real &&
+                       x->type->sub != REAL_EXTENDED;
+            };
+            auto exactDouble = [](const PExpr& x) {
+                return x->kind == EK::Const &&
+                       static_cast<long double>(static_cast<double>(x->rval)) == x->rval;
+            };
+            bool wide = extended(lt) || extended(rt);
+            if (wide && ((narrowReal(l) && exactDouble(r)) || (narrowReal(r) && exactDouble(l))))
+                wide = false;
+            TType* at = wide ? m_Real : m_Double;
+            l = Convert(std::move(l), at, pos);
+            r = Convert(std::move(r), at, pos);
+            return finish(isCmp ? m_Bool : at);
         }
         if (isCmp) {
             r = CompareOperand(std::move(r), lt, pos);

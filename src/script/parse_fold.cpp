@@ -33,6 +33,17 @@ bool FoldComparison(Op op, const T& x, const T& y, int64_t& result) {
     }
 }
 
+namespace {
+
+// A real constant as a variable of real type `t` holds it.
+long double RoundToWidth(const TType* t, long double v) {
+    if (t->kind != TKind::Real || t->sub == REAL_EXTENDED) return v;
+    if (t->sub == REAL_SINGLE) return static_cast<float>(v);
+    return static_cast<double>(v);
+}
+
+}  // namespace
+
 PExpr TParser::Fold(PExpr e) {
     auto allConst = [&]() {
         for (auto& k : e->kids)
@@ -47,10 +58,12 @@ PExpr TParser::Fold(PExpr e) {
     if (e->kind == EK::Conv) {
         switch (e->op) {
             case Op::IntToReal:
-                out->rval = static_cast<double>(a.ival);
+                out->rval = RoundToWidth(t, static_cast<long double>(a.ival));
                 return out;
             case Op::RealToSingle:
-                out->rval = static_cast<float>(a.rval);
+            case Op::RealToDouble:
+            case Op::RealToExtended:
+                out->rval = RoundToWidth(t, a.rval);
                 return out;
             case Op::CharToStr: {
                 char c = static_cast<char>(a.ival);
@@ -121,25 +134,30 @@ PExpr TParser::Fold(PExpr e) {
         return out;
     }
     if (at->kind == TKind::Real) {
-        double x = a.rval, y = b.rval;
+        // Worked out at the operation's width, as the code would at run time.
+        long double x = a.rval, y = b.rval;
         if (FoldComparison(e->op, x, y, out->ival)) return out;
+        const bool wide = at->sub == REAL_EXTENDED;
+        long double r;
         switch (e->op) {
             case Op::Add:
-                out->rval = x + y;
-                return out;
+                r = wide ? x + y : static_cast<double>(x) + static_cast<double>(y);
+                break;
             case Op::Sub:
-                out->rval = x - y;
-                return out;
+                r = wide ? x - y : static_cast<double>(x) - static_cast<double>(y);
+                break;
             case Op::Mul:
-                out->rval = x * y;
-                return out;
+                r = wide ? x * y : static_cast<double>(x) * static_cast<double>(y);
+                break;
             case Op::RDiv:
                 if (y == 0) Fail("Division by zero", e->pos);
-                out->rval = x / y;
-                return out;
+                r = wide ? x / y : static_cast<double>(x) / static_cast<double>(y);
+                break;
             default:
                 return e;
         }
+        out->rval = r;
+        return out;
     }
     int64_t x = a.ival, y = b.ival, v;
     if (FoldComparison(e->op, x, y, out->ival)) return out;

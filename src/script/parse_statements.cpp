@@ -266,8 +266,13 @@ PStmt TParser::ParseCase() {
     TType* st = sel->type;
     if (st->kind == TKind::Char) {
         // keep as char
-    } else if (!IsOrdinal(st) && st->kind != TKind::String && st->kind != TKind::Real)
+    } else if (!IsOrdinal(st) && st->kind != TKind::String && st->kind != TKind::Real) {
         Fail("Ordinal, string or real selector expected", pos);
+    } else if (st->kind == TKind::Real) {
+        // Labels are Extended constants; the selector meets them at that width, as `=` does.
+        sel = Convert(std::move(sel), m_Real, pos);
+        st = sel->type;
+    }
     s->e.push_back(std::move(sel));
     Expect(TTok::KwOf);
     s->s.push_back(nullptr);

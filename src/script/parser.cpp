@@ -173,6 +173,8 @@ TType* TParser::TypeOfKind(uint8_t pk) {
         case PK_INT:
             return m_Int64;
         case PK_REAL:
+            return m_Double;
+        case PK_EXT:
             return m_Real;
         case PK_SINGLE:
             return m_Single;
@@ -349,7 +351,7 @@ bool HostKind(std::string_view type, uint8_t& kind) {
         {"STRING", PK_STR},   {"ANSISTRING", PK_STR}, {"INTEGER", PK_INT}, {"LONGINT", PK_INT},
         {"CARDINAL", PK_INT}, {"LONGWORD", PK_INT},   {"BYTE", PK_INT},    {"WORD", PK_INT},
         {"SMALLINT", PK_INT}, {"SHORTINT", PK_INT},   {"INT64", PK_INT},   {"SINGLE", PK_SINGLE},
-        {"DOUBLE", PK_REAL},  {"EXTENDED", PK_REAL},  {"REAL", PK_REAL},   {"BOOLEAN", PK_BOOL},
+        {"DOUBLE", PK_REAL},  {"EXTENDED", PK_EXT},   {"REAL", PK_REAL},   {"BOOLEAN", PK_BOOL},
         {"CHAR", PK_CHAR},    {"VARIANT", PK_OTHER}};
     for (auto [n, k] : kinds) {
         if (type == n) {

@@ -29,7 +29,7 @@ struct TSym {
     bool global = false;
     bool byRef = false;
     int64_t ival = 0;
-    double rval = 0.0;
+    long double rval = 0.0L;  // real constants are Extended
     std::string_view sval;  // held by the arena
 };
 

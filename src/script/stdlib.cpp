@@ -25,8 +25,8 @@ const std::string& Str(const TValue* base, int i) {
 int64_t Int(const TValue* base, int i) {
     return base[i].i;
 }
-double Real(const TValue* base, int i) {
-    return base[i].tag == T_REAL ? base[i].d : static_cast<double>(base[i].i);
+TExtended Real(const TValue* base, int i) {
+    return AnyReal(base[i]);
 }
 
 TValue* VarArg(TVm& vm, TValue* base, int i) {
@@ -42,7 +42,18 @@ TValue* VarArg(TVm& vm, TValue* base, int i) {
     return t;
 }
 
-bool RealResult(TVm& vm, TValue* base, double r) {
+bool RealResult(TVm& vm, TValue* base, TExtended r) {
+    if (!std::isfinite(r)) {
+        vm.Raise(erMathError, "");
+        return false;
+    }
+    SetExt(base[0], r);
+    return true;
+}
+
+// A result worked out at double precision: an Extended slot may hold it in the Double form,
+// which every reader of an Extended takes (see ExtIn and AnyReal).
+bool DoubleResult(TVm& vm, TValue* base, double r) {
     if (!std::isfinite(r)) {
         vm.Raise(erMathError, "");
         return false;
@@ -51,7 +62,55 @@ bool RealResult(TVm& vm, TValue* base, double r) {
     return true;
 }
 
-bool ToLongint(TVm& vm, double r, int64_t& out) {
+// The C library's 80-bit sine, cosine, exponential and logarithms are an order of magnitude
+// slower than its double ones, so these take a double path when the argument is a Double
+// value (as it is when a Double variable is passed); the result is then as exact as a Double.
+template <double (*Fast)(double), TExtended (*Wide)(TExtended)>
+void Transcendental(TVm& vm, TValue* base) {
+    const TValue& arg = base[1];
+    if (arg.tag == T_REAL) {
+        DoubleResult(vm, base, Fast(arg.d));
+        return;
+    }
+    TExtended x = AnyReal(arg);
+    double d = static_cast<double>(x);
+    if (static_cast<TExtended>(d) == x)
+        DoubleResult(vm, base, Fast(d));
+    else
+        RealResult(vm, base, Wide(x));
+}
+double SinD(double x) {
+    return std::sin(x);
+}
+double CosD(double x) {
+    return std::cos(x);
+}
+double ExpD(double x) {
+    return std::exp(x);
+}
+double LnD(double x) {
+    return std::log(x);
+}
+double ArcTanD(double x) {
+    return std::atan(x);
+}
+TExtended SinX(TExtended x) {
+    return std::sin(x);
+}
+TExtended CosX(TExtended x) {
+    return std::cos(x);
+}
+TExtended ExpX(TExtended x) {
+    return std::exp(x);
+}
+TExtended LnX(TExtended x) {
+    return std::log(x);
+}
+TExtended ArcTanX(TExtended x) {
+    return std::atan(x);
+}
+
+bool ToLongint(TVm& vm, TExtended r, int64_t& out) {
     if (!std::isfinite(r) || std::fabs(r) > 9.2e18) {
         vm.Raise(erMathError, "");
         return false;
@@ -105,6 +164,7 @@ int VarTypeOf(const TValue& v) {
             if (v.aux == 0) return v.i == -3 ? 14 : 13;  // markers for records and arrays
             return v.aux;
         case T_REAL:
+        case T_EXT:
             return v.aux ? v.aux : 11;
         case T_STR:
             return 1;
@@ -166,12 +226,12 @@ void StrToIntDefB(TVm&, TValue* base, int) {
 }
 
 void StrToFloatB(TVm& vm, TValue* base, int) {
-    double d;
-    if (!TextToFloat(Str(base, 1), d)) {
+    TExtended x;
+    if (!TextToFloat(Str(base, 1), x)) {
         vm.Raise(erException, "Invalid float");
         return;
     }
-    SetReal(base[0], d);
+    SetExt(base[0], x);
 }
 
 void FloatToStrB(TVm&, TValue* base, int) {
@@ -369,10 +429,10 @@ void CompareStrB(TVm&, TValue* base, int) {
 // ---- arithmetic
 
 void SinB(TVm& vm, TValue* base, int) {
-    RealResult(vm, base, std::sin(Real(base, 1)));
+    Transcendental<SinD, SinX>(vm, base);
 }
 void CosB(TVm& vm, TValue* base, int) {
-    RealResult(vm, base, std::cos(Real(base, 1)));
+    Transcendental<CosD, CosX>(vm, base);
 }
 void SqrtB(TVm& vm, TValue* base, int) {
     RealResult(vm, base, std::sqrt(Real(base, 1)));
@@ -381,30 +441,30 @@ void AbsB(TVm& vm, TValue* base, int) {
     RealResult(vm, base, std::fabs(Real(base, 1)));
 }
 void ExpB(TVm& vm, TValue* base, int) {
-    RealResult(vm, base, std::exp(Real(base, 1)));
+    Transcendental<ExpD, ExpX>(vm, base);
 }
 void LnB(TVm& vm, TValue* base, int) {
-    RealResult(vm, base, std::log(Real(base, 1)));
+    Transcendental<LnD, LnX>(vm, base);
 }
 void ArcTanB(TVm& vm, TValue* base, int) {
-    RealResult(vm, base, std::atan(Real(base, 1)));
+    Transcendental<ArcTanD, ArcTanX>(vm, base);
 }
 void FracB(TVm& vm, TValue* base, int) {
-    double r = Real(base, 1);
+    TExtended r = Real(base, 1);
     RealResult(vm, base, r - std::trunc(r));
 }
 void PiB(TVm&, TValue* base, int) {
-    SetReal(base[0], 3.14159265358979323846);
+    SetExt(base[0], 3.141592653589793238462643383279502884L);
 }
 
 void RoundB(TVm& vm, TValue* base, int) {
-    double r = Real(base, 1);
-    if (!std::isfinite(r) || std::fabs(r) > 9.2e18) {
+    TExtended r = Real(base, 1);
+    if (!std::isfinite(r) || std::fabs(r) > 9.2e18L) {
         vm.Raise(erMathError, "");
         return;
     }
-    SetInt(base[0],
-           static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(lumora::Round(r)))));
+    auto rounded = static_cast<int64_t>(std::nearbyint(r));  // halves to even, as Round does
+    SetInt(base[0], static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(rounded))));
 }
 void TruncB(TVm& vm, TValue* base, int) {
     int64_t v;
@@ -468,9 +528,9 @@ void FormatB(TVm& vm, TValue* base, int) {
                 f.kind = TFormatArg::TKind::Int;
                 f.i = v.i;
                 f.wide = v.aux == 2;  // Int64
-            } else if (v.tag == T_REAL) {
+            } else if (v.tag == T_REAL || v.tag == T_EXT) {
                 f.kind = TFormatArg::TKind::Real;
-                f.d = v.d;
+                f.d = static_cast<double>(AnyReal(v));
             } else if (v.tag == T_STR) {
                 f.kind = TFormatArg::TKind::Str;
                 f.s = StrOf(v);
@@ -505,8 +565,8 @@ const std::vector<TBuiltinDef>& Builtins() {
         {"STRTOINTDEF", {PK_STR, PK_INT}, PK_INT, StrToIntDefB},
         {"STRTOINT64", {PK_STR}, PK_INT, StrToInt64B},
         {"STRTOINT64DEF", {PK_STR, PK_INT}, PK_INT, StrToInt64DefB},
-        {"STRTOFLOAT", {PK_STR}, PK_REAL, StrToFloatB},
-        {"FLOATTOSTR", {PK_REAL}, PK_STR, FloatToStrB},
+        {"STRTOFLOAT", {PK_STR}, PK_EXT, StrToFloatB},
+        {"FLOATTOSTR", {PK_EXT}, PK_STR, FloatToStrB},
         {"COPY", {PK_STR, PK_INT, PK_INT}, PK_STR, CopyB},
         {"POS", {PK_STR, PK_STR}, PK_INT, PosB},
         {"DELETE", {PK_STR | V, PK_INT, PK_INT}, PK_NONE, DeleteB},
@@ -531,18 +591,18 @@ const std::vector<TBuiltinDef>& Builtins() {
         {"COMPARETEXT", {PK_STR, PK_STR}, PK_INT, CompareTextB},
         {"COMPARESTR", {PK_STR, PK_STR}, PK_INT, CompareStrB},
         {"SAMETEXT", {PK_STR, PK_STR}, PK_BOOL, SameTextB},
-        {"SIN", {PK_REAL}, PK_REAL, SinB},
-        {"COS", {PK_REAL}, PK_REAL, CosB},
-        {"SQRT", {PK_REAL}, PK_REAL, SqrtB},
-        {"ABS", {PK_REAL}, PK_REAL, AbsB},
-        {"EXP", {PK_REAL}, PK_REAL, ExpB},
-        {"LN", {PK_REAL}, PK_REAL, LnB},
-        {"ARCTAN", {PK_REAL}, PK_REAL, ArcTanB},
-        {"FRAC", {PK_REAL}, PK_REAL, FracB},
-        {"PI", {}, PK_REAL, PiB},
-        {"ROUND", {PK_REAL}, PK_INT, RoundB},
-        {"TRUNC", {PK_REAL}, PK_INT, TruncB},
-        {"INT", {PK_REAL}, PK_INT, TruncB},
+        {"SIN", {PK_EXT}, PK_EXT, SinB},
+        {"COS", {PK_EXT}, PK_EXT, CosB},
+        {"SQRT", {PK_EXT}, PK_EXT, SqrtB},
+        {"ABS", {PK_EXT}, PK_EXT, AbsB},
+        {"EXP", {PK_EXT}, PK_EXT, ExpB},
+        {"LN", {PK_EXT}, PK_EXT, LnB},
+        {"ARCTAN", {PK_EXT}, PK_EXT, ArcTanB},
+        {"FRAC", {PK_EXT}, PK_EXT, FracB},
+        {"PI", {}, PK_EXT, PiB},
+        {"ROUND", {PK_EXT}, PK_INT, RoundB},
+        {"TRUNC", {PK_EXT}, PK_INT, TruncB},
+        {"INT", {PK_EXT}, PK_INT, TruncB},
         {"ODD", {PK_INT}, PK_BOOL, OddB},
         {"RAISEEXCEPTION", {PK_INT, PK_STR}, PK_NONE, RaiseExceptionB},
         {"RAISELASTEXCEPTION", {}, PK_NONE, RaiseLastExceptionB},

@@ -1,12 +1,16 @@
 #pragma once
 // Run-time values of the interpreter. A value is 16 bytes: a payload (integer, real, object or
-// reference) and a tag. Strings, arrays, records and sets live in reference-counted heap objects
+// reference) and a tag. An Extended real is the 80-bit x87 format: its 64-bit significand in the
+// payload and its sign and exponent in the next 16 bits, so that the first ten bytes of the value
+// are the number itself. Strings, arrays, records and sets live in reference-counted heap objects
 // that are copied when written while shared, so Pascal's value semantics hold while assignment
 // stays cheap. The heap objects are managed by hand here because the dispatch loop copies values
 // constantly and needs the count inline; nothing outside this file and the VM touches them.
 
 #include <bitset>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@ enum TTag : uint8_t {
     T_INT = 1,
     T_REAL = 2,
     T_REF = 3,     // pointer to a stack or global slot
+    T_EXT = 4,     // Extended real (Single and Double values are T_REAL)
     T_OBJ = 0x80,  // bit set: payload is a counted object (may be null for empty)
     T_STR = 0x81,
     T_ARR = 0x82,  // static array, dynamic array or record
@@ -73,11 +78,18 @@ struct TValue {
         TObj* o;
         TValue* ref;
     };
-    int32_t aux;  // element index of T_REFE; variant type of a Variant
+    uint16_t high;  // sign and exponent of a T_EXT
     uint8_t tag;
+    int32_t aux;  // element index of T_REFE; variant type of a Variant
 
-    TValue() : i(0), aux(0), tag(T_NONE) {}
+    TValue() : i(0), high(0), tag(T_NONE), aux(0) {}
 };
+static_assert(sizeof(TValue) == 16);
+
+// Extended reals are x87 80-bit numbers, which `long double` is where this runs.
+using TExtended = long double;
+static_assert(sizeof(TExtended) >= 10 && std::numeric_limits<TExtended>::digits == 64,
+              "Extended needs the 80-bit long double of x86");
 
 void DestroyObj(TObj* o);
 
@@ -108,13 +120,50 @@ inline void SetReal(TValue& v, double x) {
     v.d = x;
     v.tag = T_REAL;
 }
+// The ten bytes of an Extended value. A compiler assembles a copied long double in a stack
+// temporary from two stores, and the 80-bit load that follows waits for both; so on x86 the x87
+// load and store reach the value's bytes directly.
+using TExtBytes = unsigned char[10];
+inline TExtended ExtOf(const TValue& v) {
+    TExtended x;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("fldt %1" : "=t"(x) : "m"(*reinterpret_cast<const TExtBytes*>(&v)));
+#else
+    x = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&x);
+    std::memcpy(bytes, &v.i, 8);
+    std::memcpy(bytes + 8, &v.high, 2);
+#endif
+    return x;
+}
+inline void SetExt(TValue& v, TExtended x) {
+    if (v.tag & T_OBJ) Release(v);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("fstpt %0" : "=m"(*reinterpret_cast<TExtBytes*>(&v)) : "t"(x) : "st");
+#else
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&x);
+    std::memcpy(&v.i, bytes, 8);
+    std::memcpy(&v.high, bytes + 8, 2);
+#endif
+    v.tag = T_EXT;
+}
+// An operand of an Extended operation: an Extended, or a Single or Double the operation widens
+// as it reads it.
+inline TExtended ExtIn(const TValue& v) {
+    return v.tag == T_EXT ? ExtOf(v) : static_cast<TExtended>(v.d);
+}
+// Any real as an Extended (Single and Double widen exactly), integers converted.
+inline TExtended AnyReal(const TValue& v) {
+    if (v.tag == T_EXT) return ExtOf(v);
+    if (v.tag == T_REAL) return v.d;
+    return static_cast<TExtended>(v.i);
+}
+
 // Copy with sharing. Safe when dst and src are the same slot.
 inline void Assign(TValue& dst, const TValue& src) {
     Retain(src);
     Release(dst);
-    dst.i = src.i;
-    dst.aux = src.aux;
-    dst.tag = src.tag;
+    dst = src;
 }
 inline void Clear(TValue& v) {
     Release(v);

@@ -16,6 +16,7 @@ TVKind KindOf(const TValue& v) {
         case T_INT:
             return VK_INT;
         case T_REAL:
+        case T_EXT:
             return VK_REAL;
         case T_STR:
             return VK_STR;
@@ -24,7 +25,7 @@ TVKind KindOf(const TValue& v) {
     }
 }
 
-bool ToNumber(TVm& vm, const TValue& v, bool& isReal, int64_t& i, double& d) {
+bool ToNumber(TVm& vm, const TValue& v, bool& isReal, int64_t& i, TExtended& d) {
     switch (KindOf(v)) {
         case VK_NULL:
             isReal = false;
@@ -36,7 +37,7 @@ bool ToNumber(TVm& vm, const TValue& v, bool& isReal, int64_t& i, double& d) {
             return true;
         case VK_REAL:
             isReal = true;
-            d = v.d;
+            d = AnyReal(v);
             return true;
         case VK_STR:
             if (TextToInt(StrOf(v), i)) {
@@ -59,7 +60,7 @@ std::string ToText(const TValue& v) {
             if (v.aux == VAR_BOOLEAN) return v.i ? "True" : "False";
             return IntToText(v.i);
         case VK_REAL:
-            return FloatToText(v.d);
+            return FloatToText(AnyReal(v));
         case VK_STR:
             return StrOf(v);
         default:
@@ -71,8 +72,9 @@ void SetVarInt(TValue& v, int64_t x) {
     SetInt(v, x);
     v.aux = (x >= INT32_MIN && x <= INT32_MAX) ? 3 : 2;
 }
-void SetVarReal(TValue& v, double x) {
-    SetReal(v, x);
+// Reals computed on variants are Extended.
+void SetVarReal(TValue& v, TExtended x) {
+    SetExt(v, x);
     v.aux = 11;
 }
 
@@ -88,13 +90,13 @@ bool FromVariant(TVm& vm, TValue& dst, const TValue& src, int target) {
         case VT_BOOL: {
             bool isReal;
             int64_t i = 0;
-            double d = 0;
+            TExtended d = 0;
             if (!ToNumber(vm, hold, isReal, i, d)) {
                 ok = false;
                 break;
             }
             if (isReal) {
-                if (!std::isfinite(d) || std::fabs(d) > 9.2e18) {
+                if (!std::isfinite(d) || std::fabs(d) > 9.2e18L) {
                     vm.Raise(erTypeMismatch, "");
                     ok = false;
                     break;
@@ -107,13 +109,18 @@ bool FromVariant(TVm& vm, TValue& dst, const TValue& src, int target) {
         default: {
             bool isReal;
             int64_t i = 0;
-            double d = 0;
+            TExtended d = 0;
             if (!ToNumber(vm, hold, isReal, i, d)) {
                 ok = false;
                 break;
             }
-            double r = isReal ? d : static_cast<double>(i);
-            SetReal(dst, target == VT_SINGLE ? static_cast<double>(static_cast<float>(r)) : r);
+            TExtended r = isReal ? d : static_cast<TExtended>(i);
+            if (target == VT_EXT)
+                SetExt(dst, r);
+            else if (target == VT_SINGLE)
+                SetReal(dst, static_cast<double>(static_cast<float>(r)));
+            else
+                SetReal(dst, static_cast<double>(r));
             break;
         }
     }
@@ -157,10 +164,10 @@ bool Binary(TVm& vm, TValue& dst, const TValue& a, const TValue& b, int op) {
     }
     bool ra, rb;
     int64_t ia = 0, ib = 0;
-    double da = 0, db = 0;
+    TExtended da = 0, db = 0;
     if (!ToNumber(vm, a, ra, ia, da) || !ToNumber(vm, b, rb, ib, db)) return false;
     if (ra || rb || op == VO_DIV) {
-        double x = ra ? da : static_cast<double>(ia), y = rb ? db : static_cast<double>(ib);
+        TExtended x = ra ? da : static_cast<TExtended>(ia), y = rb ? db : static_cast<TExtended>(ib);
         if (cmp) {
             SetInt(dst, Compare(op, x < y ? -1 : x > y ? 1 : 0));
             return true;
@@ -253,7 +260,7 @@ bool VariantOp(TVm& vm, uint16_t op, TValue& dst, TValue& src, int32_t arg, TVal
         case OP_VNOT: {
             bool isReal;
             int64_t i = 0;
-            double d = 0;
+            TExtended d = 0;
             TValue hold;
             Assign(hold, src);
             bool ok = ToNumber(vm, hold, isReal, i, d);

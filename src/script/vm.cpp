@@ -113,6 +113,9 @@ void TVm::DefaultValue(TValue& v, int desc) {
         case D_REAL:
             SetReal(v, 0.0);
             break;
+        case D_EXT:
+            SetExt(v, 0);
+            break;
         case D_STR:
             SetStr(v, std::string());
             break;
@@ -180,11 +183,16 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
                 } else if (pk == PK_CHAR && a.kind == TScriptValueKind::String &&
                            a.text.size() == 1) {
                     SetInt(slot, static_cast<unsigned char>(a.text[0]));
-                } else if ((pk == PK_REAL || pk == PK_SINGLE) &&
+                } else if ((pk == PK_REAL || pk == PK_SINGLE || pk == PK_EXT) &&
                            (isInt || a.kind == TScriptValueKind::Real)) {
                     double d =
                         a.kind == TScriptValueKind::Real ? a.real : static_cast<double>(a.integer);
-                    SetReal(slot, pk == PK_SINGLE ? static_cast<float>(d) : d);
+                    if (pk == PK_EXT)
+                        SetExt(slot, a.kind == TScriptValueKind::Real
+                                         ? static_cast<TExtended>(a.real)
+                                         : static_cast<TExtended>(a.integer));
+                    else
+                        SetReal(slot, pk == PK_SINGLE ? static_cast<float>(d) : d);
                 } else if (pk == PK_STR && a.kind == TScriptValueKind::String) {
                     SetStr(slot, a.text);
                 } else {
@@ -235,7 +243,9 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
                 break;
             case PK_REAL:
             case PK_SINGLE:
-                *result = TScriptValue::Real(r.tag == T_REAL ? r.d : 0.0);
+            case PK_EXT:
+                *result = TScriptValue::Real(
+                    r.tag == T_REAL || r.tag == T_EXT ? static_cast<double>(AnyReal(r)) : 0.0);
                 break;
             case PK_BOOL:
                 *result = TScriptValue::Bool(r.tag == T_INT && r.i != 0);
@@ -290,6 +300,7 @@ bool TVm::Execute(int func, int base) {
     const int maxDepth = m_MaxDepth;
     int errCode = 0;
     std::string errParam;
+    const std::vector<TBuiltinDef>& builtins = Builtins();
 
     // Sets the locals of a routine being entered; true when one of them took storage. Numbers,
     // the common case, are set in place.
@@ -301,6 +312,8 @@ bool TVm::Execute(int func, int base) {
                 SetInt(frame[slot], 0);
             } else if (kind == D_REAL) {
                 SetReal(frame[slot], 0.0);
+            } else if (kind == D_EXT) {
+                SetExt(frame[slot], 0);
             } else {
                 DefaultValue(frame[slot], desc);
                 stored = true;
@@ -343,6 +356,8 @@ bool TVm::Execute(int func, int base) {
                     SetInt(R[in->a], k.i);
                 else if (k.kind == 1)
                     SetReal(R[in->a], k.d);
+                else if (k.kind == 3)
+                    SetExt(R[in->a], k.x);
                 else
                     Assign(R[in->a], P.constValues.items[static_cast<size_t>(in->b)]);
                 NEXT;
@@ -655,6 +670,77 @@ bool TVm::Execute(int func, int base) {
             OPCASE(R2S):
                 SetReal(R[in->a], static_cast<double>(static_cast<float>(R[in->b].d)));
                 NEXT;
+            // Extended arithmetic, in the 80 bits of long double.
+            OPCASE(ADDX):
+                SetExt(R[in->a], ExtIn(R[in->b]) + ExtIn(R[in->c]));
+                NEXT;
+            OPCASE(SUBX):
+                SetExt(R[in->a], ExtIn(R[in->b]) - ExtIn(R[in->c]));
+                NEXT;
+            OPCASE(MULX):
+                SetExt(R[in->a], ExtIn(R[in->b]) * ExtIn(R[in->c]));
+                NEXT;
+            OPCASE(DIVX): {
+                TExtended divisor = ExtIn(R[in->c]);
+                if (divisor == 0) {
+                    errCode = erDivideByZero;
+                    goto raise;
+                }
+                SetExt(R[in->a], ExtIn(R[in->b]) / divisor);
+                NEXT;
+            }
+            // The same, rounded to a Double as the result is stored.
+            OPCASE(ADDXR):
+                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) + ExtIn(R[in->c])));
+                NEXT;
+            OPCASE(SUBXR):
+                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) - ExtIn(R[in->c])));
+                NEXT;
+            OPCASE(MULXR):
+                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) * ExtIn(R[in->c])));
+                NEXT;
+            OPCASE(DIVXR): {
+                TExtended divisor = ExtIn(R[in->c]);
+                if (divisor == 0) {
+                    errCode = erDivideByZero;
+                    goto raise;
+                }
+                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) / divisor));
+                NEXT;
+            }
+            OPCASE(NEGX):
+                SetExt(R[in->a], -ExtIn(R[in->b]));
+                NEXT;
+            OPCASE(I2X):
+                SetExt(R[in->a], static_cast<TExtended>(R[in->b].i));
+                NEXT;
+            OPCASE(R2X):
+                SetExt(R[in->a], R[in->b].d);
+                NEXT;
+            OPCASE(X2R):
+                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b])));
+                NEXT;
+            OPCASE(X2S):
+                SetReal(R[in->a], static_cast<double>(static_cast<float>(ExtIn(R[in->b]))));
+                NEXT;
+            OPCASE(EQX):
+                SetInt(R[in->a], ExtIn(R[in->b]) == ExtIn(R[in->c]));
+                NEXT;
+            OPCASE(NEX):
+                SetInt(R[in->a], ExtIn(R[in->b]) != ExtIn(R[in->c]));
+                NEXT;
+            OPCASE(LTX):
+                SetInt(R[in->a], ExtIn(R[in->b]) < ExtIn(R[in->c]));
+                NEXT;
+            OPCASE(LEX):
+                SetInt(R[in->a], ExtIn(R[in->b]) <= ExtIn(R[in->c]));
+                NEXT;
+            OPCASE(GTX):
+                SetInt(R[in->a], ExtIn(R[in->b]) > ExtIn(R[in->c]));
+                NEXT;
+            OPCASE(GEX):
+                SetInt(R[in->a], ExtIn(R[in->b]) >= ExtIn(R[in->c]));
+                NEXT;
             OPCASE(EQR):
                 SetInt(R[in->a], R[in->b].d == R[in->c].d);
                 NEXT;
@@ -807,7 +893,8 @@ bool TVm::Execute(int func, int base) {
             }
             OPCASE(TOVAR):
                 if (&R[in->a] != &R[in->b]) Assign(R[in->a], R[in->b]);
-                if (R[in->a].tag == T_INT || R[in->a].tag == T_REAL || R[in->a].tag == T_STR)
+                if (R[in->a].tag == T_INT || R[in->a].tag == T_REAL || R[in->a].tag == T_EXT ||
+                    R[in->a].tag == T_STR)
                     R[in->a].aux = in->c;
                 NEXT;
             OPCASE(FROMVAR):
@@ -921,12 +1008,12 @@ bool TVm::Execute(int func, int base) {
                 NEXT;
             }
             OPCASE(CALLB): {
-                if (static_cast<size_t>(in->c) !=
-                    Builtins()[static_cast<size_t>(in->b)].params.size()) {
+                const TBuiltinDef& builtin = builtins[static_cast<size_t>(in->b)];
+                if (static_cast<size_t>(in->c) != builtin.params.size()) {
                     errCode = erCouldNotCallProc;
                     goto raise;
                 }
-                Builtins()[static_cast<size_t>(in->b)].fn(*this, R + in->a, in->c);
+                builtin.fn(*this, R + in->a, in->c);
                 if (t_Storage.Exceeded()) goto memory;
                 if (m_Pending) {
                     m_Pending = false;
@@ -952,6 +1039,8 @@ bool TVm::Execute(int func, int base) {
                     SetStr(res, std::string());
                 else if (h->decl.resultKind == PK_REAL || h->decl.resultKind == PK_SINGLE)
                     SetReal(res, 0.0);
+                else if (h->decl.resultKind == PK_EXT)
+                    SetExt(res, 0);
                 else
                     SetInt(res, 0);
                 if (h->fn) {

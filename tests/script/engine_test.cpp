@@ -186,6 +186,32 @@ TEST_F(HostCallTest, EventsFindAndCallExportedProcedures) {
     EXPECT_EQ(engine.LastError().code, erTypeMismatch);
 }
 
+// Extended values cross the host boundary as doubles, in both directions, and a procedure's
+// Extended parameter takes a host real at full width.
+TEST_F(HostCallTest, ExtendedParametersAndResultsReachTheHost) {
+    double taken = 0;
+    engine.DeclareHostFunction("function Half(x : Extended) : Extended;", [&](THostCall& c) {
+        taken = c.Real(0);
+        c.ReturnReal(c.Real(0) / 2);
+    });
+    TCompileResult r = engine.Compile(
+        "function Scale(x: Extended; d: Double): Extended;\n"
+        "begin Result := Half(x * 4) + d; DebugLog(FloatToStr(Result)); end;\nbegin end.");
+    ASSERT_TRUE(r.success) << (r.messages.empty() ? "" : r.messages[0].text);
+    ASSERT_TRUE(engine.LoadData(r.bytecode));
+    int scale = engine.FindProcedure("SCALE");
+    ASSERT_GE(scale, 0);
+    TScriptValue args[] = {TScriptValue::Real(0.25), TScriptValue::Int(3)};
+    TScriptValue result;
+    ASSERT_TRUE(engine.RunProcedure(scale, args, &result)) << engine.LastError().text;
+    EXPECT_EQ(taken, 1.0);
+    EXPECT_EQ(result.kind, TScriptValueKind::Real);
+    EXPECT_EQ(result.real, 3.5);
+    EXPECT_EQ(log, "3.5\n");
+    EXPECT_EQ(engine.ProcedureParams(scale),
+              (std::vector<TScriptValueKind>{TScriptValueKind::Real, TScriptValueKind::Real}));
+}
+
 TEST(HooksTest, UsesAndExportHooksDecide) {
     TScriptEngine engine;
     engine.SetUsesHook([](std::string_view unit) { return unit == "SYSTEM" || unit == "GAME"; });

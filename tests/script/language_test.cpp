@@ -64,6 +64,44 @@ const TCase CASES[] = {
      "var s: Single; d: Double; begin s := 3; d := 2; s := s / d; DebugLog(FloatToStr(s)); "
      "DebugLog(FloatToStr(0.1 + s - s)); end.",
      TOutcome::Output, "1.5\n0.1\n"},
+    // A real literal is an Extended; Single, Double and Extended variables each keep their own
+    // width, and a comparison or a case label meets the wider side at its width.
+    {"a_real_literal_is_extended_and_each_variable_keeps_its_width",
+     "var s: Single; d: Double; e: Extended; r: string;\n"
+     "procedure T(x: Boolean); begin if x then r := r + 'T' else r := r + 'F'; end;\n"
+     "begin s := 0.1; d := 0.1; e := 0.1; T(e = 0.1); T(d = 0.1); T(s = 0.1); T(d = e); "
+     "T(s = d); T(d = 0.5 * 0.2); d := 0.5; T(d = 0.5); T(d = e * 5);\n"
+     "case d of 0.1: r := r + 'x'; 0.5: r := r + 'h'; else r := r + 'y'; end;\n"
+     "d := 0.1; case d of 0.1: r := r + 'x'; else r := r + 'y'; end;\n"
+     "case e of 0.1: r := r + 'x'; else r := r + 'y'; end; DebugLog(r); end.",
+     TOutcome::Output, "TFFFFFTThyx\n"},
+    // Extended arithmetic keeps 64 bits of significand, Double arithmetic 53: at 80 bits
+    // 0.1 + 0.2 is the literal 0.3, at 53 it is not.
+    {"extended_arithmetic_takes_80_bits_double_arithmetic_53",
+     "var d, g: Double; e, f: Extended; r: string;\n"
+     "procedure T(x: Boolean); begin if x then r := r + 'T' else r := r + 'F'; end;\n"
+     "begin d := 0.1; g := 0.2; e := 0.1; f := 0.2; T(e + f = 0.3); T(d + g = 0.3); "
+     "e := 1; e := e + 1e-18; T(e > 1); d := 1; d := d + 1e-18; T(d > 1); "
+     "T(e + f = 0.1 + 0.2); DebugLog(r);\n"
+     "e := Sqrt(2); DebugLog(FloatToStr(e * e - 2)); d := Sqrt(2); "
+     "DebugLog(FloatToStr(d * d - 2)); end.",
+     TOutcome::Output, "TFTFF\n-1.0842021724855E-19\n4.44089209850063E-16\n"},
+    {"floattostr_gives_15_digits_of_every_width",
+     "var s: Single; d: Double; begin s := 0.1; d := 2; DebugLog(FloatToStr(s)); "
+     "DebugLog(FloatToStr(1 / 3.0)); DebugLog(FloatToStr(0.1)); DebugLog(FloatToStr(d / 3)); "
+     "DebugLog(FloatToStr(StrToFloat('0.1') - 0.1)); end.",
+     TOutcome::Output,
+     "0.100000001490116\n0.333333333333333\n0.1\n0.666666666666667\n0\n"},
+    // The library takes and gives Extended: Round halves to even, Trunc cuts toward zero, and
+    // an argument no Double holds (the literal 0.1) is worked on at full width.
+    {"library_reals_are_extended",
+     "var d: Double; v: Variant; begin DebugLog(FloatToStr(Pi)); "
+     "DebugLog(IntToStr(Round(2.5)) + IntToStr(Round(3.5)) + IntToStr(Trunc(-2.7))); "
+     "DebugLog(FloatToStr(Sqrt(2))); DebugLog(FloatToStr(Sin(0.1))); d := 0.5; "
+     "DebugLog(FloatToStr(Cos(d))); v := 0.1; d := v; if v = 0.1 then DebugLog('v'); "
+     "if d = 0.1 then DebugLog('d'); end.",
+     TOutcome::Output,
+     "3.14159265358979\n24-2\n1.4142135623731\n0.0998334166468282\n0.877582561890373\nv\n"},
     {"variant_to_narrow_integer",
      "var v: Variant; b: Byte; begin v := 300; b := v; DebugLog(IntToStr(b)); end.",
      TOutcome::Output, "44\n"},
