@@ -196,7 +196,8 @@ bool Workloads(const std::filesystem::path& dir, const std::vector<std::string>&
         std::string source = ReadFile(dir / (name + ".pas"));
         std::string chunk = ReadFile(dir / (name + ".lua"));
         std::string expected, head, body;
-        if (source.empty() || chunk.empty() || !ExpectedLine(dir / (name + ".expected"), expected) ||
+        if (source.empty() || chunk.empty() ||
+            !ExpectedLine(dir / (name + ".expected"), expected) ||
             !SplitMainBody(source, head, body)) {
             std::printf("%-20s missing or unreadable workload files: FAIL\n", name.c_str());
             allOk = false;
@@ -226,17 +227,18 @@ bool Workloads(const std::filesystem::path& dir, const std::vector<std::string>&
             ratios.push_back(ratio);
             allOk = allOk && luaOk && oursOk;
             std::printf("%-20s %-5s %6d %10.3f %10.3f %7.2f %8.1f %8.1f  ours %s, lua %s\n",
-                        name.c_str(),
-                        procedure ? "proc" : "main", rounds, ours, lua, ratio, Spread(s.ours),
-                        Spread(s.lua), oursOk ? "ok" : "MISMATCH", luaOk ? "ok" : "MISMATCH");
+                        name.c_str(), procedure ? "proc" : "main", rounds, ours, lua, ratio,
+                        Spread(s.ours), Spread(s.lua), oursOk ? "ok" : "MISMATCH",
+                        luaOk ? "ok" : "MISMATCH");
         }
     }
     std::filesystem::remove(tmp);
     if (!ratios.empty()) {
         double worst = *std::max_element(ratios.begin(), ratios.end());
-        std::printf("median ratio ours/lua: %.2f (goal <= 0.8), worst %.2f (goal <= 1.0); "
-                    "as written %.2f, in a procedure %.2f\n",
-                    Median(ratios), worst, Median(mainRatios), Median(procRatios));
+        std::printf(
+            "median ratio ours/lua: %.2f (goal <= 0.8), worst %.2f (goal <= 1.0); "
+            "as written %.2f, in a procedure %.2f\n",
+            Median(ratios), worst, Median(mainRatios), Median(procRatios));
     }
     std::printf("checksums: %s\n", allOk ? "all match .expected on both sides" : "MISMATCH");
     return allOk;
@@ -487,13 +489,13 @@ bool Events() {
     }
     std::printf("event, same item: ours %.3f us (+-%.0f%%)", Median(oursSame), Spread(oursSame));
     if (!luaSame.empty())
-        std::printf(", lua C API %.3f us (+-%.0f%%), ratio %.2f", Median(luaSame),
-                    Spread(luaSame), Median(oursSame) / Median(luaSame));
+        std::printf(", lua C API %.3f us (+-%.0f%%), ratio %.2f", Median(luaSame), Spread(luaSame),
+                    Median(oursSame) / Median(luaSame));
     std::printf("\nevent, alternating items (full load): ours %.3f us (+-%.0f%%)", Median(oursAlt),
                 Spread(oursAlt));
     if (!luaAlt.empty())
-        std::printf(", lua C API %.3f us (+-%.0f%%), ratio %.2f", Median(luaAlt),
-                    Spread(luaAlt), Median(oursAlt) / Median(luaAlt));
+        std::printf(", lua C API %.3f us (+-%.0f%%), ratio %.2f", Median(luaAlt), Spread(luaAlt),
+                    Median(oursAlt) / Median(luaAlt));
     std::printf(" (goal <= 2 us)\n");
     if (luaSame.empty()) std::printf("event peer: built without liblua5.4-dev, Lua side not run\n");
     std::printf("events: %s\n", ok ? "every event ran on both sides" : "MISSING EVENTS");

@@ -148,7 +148,7 @@ struct TExpr {
     bool byRef = false;  // Slot holding a reference (var parameter)
     int64_t ival = 0;
     long double rval = 0.0L;  // real constants are Extended
-    std::string_view sval;  // held by the arena
+    std::string_view sval;    // held by the arena
     std::pmr::vector<std::unique_ptr<TExpr, TArenaRelease>> kids;
     std::pmr::vector<bool> argByRef;  // per call argument: pass a reference
 };

@@ -138,7 +138,16 @@ struct TConst {
 
 // Kinds of a procedure's parameters, so that RunProcedure can convert host arguments.
 // PK_REAL is a Double, PK_EXT an Extended.
-enum TParamKind : uint8_t { PK_INT, PK_REAL, PK_STR, PK_BOOL, PK_OTHER, PK_CHAR, PK_SINGLE, PK_EXT };
+enum TParamKind : uint8_t {
+    PK_INT,
+    PK_REAL,
+    PK_STR,
+    PK_BOOL,
+    PK_OTHER,
+    PK_CHAR,
+    PK_SINGLE,
+    PK_EXT
+};
 
 struct TFunc {
     std::string name;  // upper case; "" for the main body

@@ -74,8 +74,7 @@ class TGen {
     void LoadInt(int dst, int64_t v) {
         if (v >= INT32_MIN && v <= INT32_MAX)
             Emit(OP_LDI, dst, static_cast<int32_t>(v));
-        else
-        {
+        else {
             TConst k;
             k.i = v;
             Emit(OP_LDK, dst, Const(k));
@@ -1296,7 +1295,7 @@ int TGen::ConvOp(const TExpr& e, int target) {
     if (e.op == Op::RealToDouble && k.kind == EK::Binary && k.kids[0]->type->kind == TKind::Real) {
         // An Extended operation whose result goes straight to a Double rounds it as it stores
         // it, in one instruction.
-        TOp fused = k.op == Op::Add   ? OP_ADDXR
+        TOp fused = k.op == Op::Add    ? OP_ADDXR
                     : k.op == Op::Sub  ? OP_SUBXR
                     : k.op == Op::Mul  ? OP_MULXR
                     : k.op == Op::RDiv ? OP_DIVXR

@@ -30,7 +30,7 @@ struct TSym {
     bool byRef = false;
     int64_t ival = 0;
     long double rval = 0.0L;  // real constants are Extended
-    std::string_view sval;  // held by the arena
+    std::string_view sval;    // held by the arena
 };
 
 using TArgs = std::pmr::vector<PExpr>;

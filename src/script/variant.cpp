@@ -167,7 +167,8 @@ bool Binary(TVm& vm, TValue& dst, const TValue& a, const TValue& b, int op) {
     TExtended da = 0, db = 0;
     if (!ToNumber(vm, a, ra, ia, da) || !ToNumber(vm, b, rb, ib, db)) return false;
     if (ra || rb || op == VO_DIV) {
-        TExtended x = ra ? da : static_cast<TExtended>(ia), y = rb ? db : static_cast<TExtended>(ib);
+        TExtended x = ra ? da : static_cast<TExtended>(ia),
+                  y = rb ? db : static_cast<TExtended>(ib);
         if (cmp) {
             SetInt(dst, Compare(op, x < y ? -1 : x > y ? 1 : 0));
             return true;

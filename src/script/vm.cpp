@@ -265,27 +265,24 @@ bool TVm::Run(const TProgram& program, std::span<const THostEntry* const> hosts,
     return ok;
 }
 
-// Runs `func` with its frame at `base` until it returns. False when an exception ended it.
-
 // Threaded dispatch where the compiler takes label addresses (GCC, clang): every handler ends in
 // its own jump to the next handler, which predicts far better than the one shared jump of a
 // switch. Elsewhere the same handlers run as a plain switch.
 #if defined(__GNUC__)
 #define LUMORA_THREADED_DISPATCH 1
-#define OPCASE(name) \
-    case OP_##name:  \
-    L_##name
-#define NEXT                      \
-    do {                          \
-        in = pc++;                \
-        goto* handlers[in->op];   \
+#define HANDLER(name) L_##name:
+#define NEXT                    \
+    do {                        \
+        in = pc++;              \
+        goto* handlers[in->op]; \
     } while (0)
 #else
 #define LUMORA_THREADED_DISPATCH 0
-#define OPCASE(name) case OP_##name
+#define HANDLER(name)
 #define NEXT break
 #endif
 
+// Runs `func` with its frame at `base` until it returns. False when an exception ended it.
 bool TVm::Execute(int func, int base) {
     const TProgram& P = *m_Prog;
     const TFunc* F = &P.funcs[static_cast<size_t>(func)];
@@ -342,15 +339,19 @@ bool TVm::Execute(int func, int base) {
     for (;;) {
         in = pc++;
         switch (in->op) {
-            OPCASE(NOP):
+            case OP_NOP:
+                HANDLER(NOP);
                 NEXT;
-            OPCASE(MOV):
+            case OP_MOV:
+                HANDLER(MOV);
                 Assign(R[in->a], R[in->b]);
                 NEXT;
-            OPCASE(LDI):
+            case OP_LDI:
+                HANDLER(LDI);
                 SetInt(R[in->a], in->b);
                 NEXT;
-            OPCASE(LDK): {
+            case OP_LDK: {
+                HANDLER(LDK);
                 const TConst& k = P.consts[static_cast<size_t>(in->b)];
                 if (k.kind == 0)
                     SetInt(R[in->a], k.i);
@@ -362,20 +363,25 @@ bool TVm::Execute(int func, int base) {
                     Assign(R[in->a], P.constValues.items[static_cast<size_t>(in->b)]);
                 NEXT;
             }
-            OPCASE(LDNIL):
+            case OP_LDNIL:
+                HANDLER(LDNIL);
                 Clear(R[in->a]);
                 NEXT;
-            OPCASE(DEF):
+            case OP_DEF:
+                HANDLER(DEF);
                 DefaultValue(R[in->a], in->b);
                 if (t_Storage.Exceeded()) goto memory;
                 NEXT;
-            OPCASE(GETG):
+            case OP_GETG:
+                HANDLER(GETG);
                 Assign(R[in->a], stack[in->b]);
                 NEXT;
-            OPCASE(SETG):
+            case OP_SETG:
+                HANDLER(SETG);
                 Assign(stack[in->a], R[in->b]);
                 NEXT;
-            OPCASE(MKREF): {
+            case OP_MKREF: {
+                HANDLER(MKREF);
                 TValue& d = R[in->a];
                 TValue* target = &R[in->b];
                 Release(d);
@@ -383,14 +389,16 @@ bool TVm::Execute(int func, int base) {
                 d.tag = T_REF;
                 NEXT;
             }
-            OPCASE(MKREFG): {
+            case OP_MKREFG: {
+                HANDLER(MKREFG);
                 TValue& d = R[in->a];
                 Release(d);
                 d.ref = &stack[in->b];
                 d.tag = T_REF;
                 NEXT;
             }
-            OPCASE(DEREF): {
+            case OP_DEREF: {
+                HANDLER(DEREF);
                 TValue* src = Resolve(R[in->b]);
                 if (!src) {
                     errCode = erOutOfRange;
@@ -399,7 +407,8 @@ bool TVm::Execute(int func, int base) {
                 if (src != &R[in->a]) Assign(R[in->a], *src);
                 NEXT;
             }
-            OPCASE(STREF): {
+            case OP_STREF: {
+                HANDLER(STREF);
                 TValue* dst = Resolve(R[in->a]);
                 if (!dst || dst == &R[in->a]) {
                     errCode = erNullPointerException;
@@ -408,8 +417,10 @@ bool TVm::Execute(int func, int base) {
                 Assign(*dst, R[in->b]);
                 NEXT;
             }
-            OPCASE(REFIDX):
-            OPCASE(REFFLD): {
+            case OP_REFIDX:
+                HANDLER(REFIDX);
+            case OP_REFFLD: {
+                HANDLER(REFFLD);
                 TValue* loc = Resolve(R[in->b]);
                 if (!loc || loc->tag != T_ARR) {
                     errCode = loc ? erInvalidType : erOutOfRange;
@@ -430,7 +441,8 @@ bool TVm::Execute(int func, int base) {
                 d.tag = T_REFE;
                 NEXT;
             }
-            OPCASE(GETIDX): {
+            case OP_GETIDX: {
+                HANDLER(GETIDX);
                 // A number read from an array into a slot that holds no object: a plain copy.
                 const TValue& b = R[in->b];
                 const uint64_t idx = static_cast<uint64_t>(R[in->c].i);
@@ -447,7 +459,8 @@ bool TVm::Execute(int func, int base) {
                 }
             }
                 [[fallthrough]];
-            OPCASE(GETFLD): {
+            case OP_GETFLD: {
+                HANDLER(GETFLD);
                 const TValue& b = R[in->b];
                 int64_t idx = in->op == OP_GETIDX ? R[in->c].i : in->c;
                 if (b.tag != T_ARR) {
@@ -472,7 +485,8 @@ bool TVm::Execute(int func, int base) {
                 }
                 NEXT;
             }
-            OPCASE(SETIDX): {
+            case OP_SETIDX: {
+                HANDLER(SETIDX);
                 // A number written over a number in an array this slot may write: a plain copy.
                 TValue& t = R[in->a];
                 const uint64_t idx = static_cast<uint64_t>(R[in->b].i);
@@ -489,7 +503,8 @@ bool TVm::Execute(int func, int base) {
                 }
             }
                 [[fallthrough]];
-            OPCASE(SETFLD): {
+            case OP_SETFLD: {
+                HANDLER(SETFLD);
                 TValue* loc = Resolve(R[in->a]);
                 int64_t idx = in->op == OP_SETIDX ? R[in->b].i : in->b;
                 const TValue& v = R[in->op == OP_SETIDX ? in->c : in->c];
@@ -510,17 +525,21 @@ bool TVm::Execute(int func, int base) {
                 Release(hold);
                 NEXT;
             }
-            OPCASE(ADD):
+            case OP_ADD:
+                HANDLER(ADD);
                 SetInt(R[in->a], Wrap32(R[in->b].i + R[in->c].i));
                 NEXT;
-            OPCASE(SUB):
+            case OP_SUB:
+                HANDLER(SUB);
                 SetInt(R[in->a], Wrap32(R[in->b].i - R[in->c].i));
                 NEXT;
-            OPCASE(MUL):
+            case OP_MUL:
+                HANDLER(MUL);
                 SetInt(R[in->a], Wrap32(static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) *
-                                                            static_cast<uint64_t>(R[in->c].i))));
+                                                             static_cast<uint64_t>(R[in->c].i))));
                 NEXT;
-            OPCASE(DIV): {
+            case OP_DIV: {
+                HANDLER(DIV);
                 int64_t d = R[in->c].i;
                 if (d == 0) {
                     errCode = erDivideByZero;
@@ -530,7 +549,8 @@ bool TVm::Execute(int func, int base) {
                 SetInt(R[in->a], (d == -1) ? Wrap32(-n) : Wrap32(n / d));
                 NEXT;
             }
-            OPCASE(MOD): {
+            case OP_MOD: {
+                HANDLER(MOD);
                 int64_t d = R[in->c].i;
                 if (d == 0) {
                     errCode = erDivideByZero;
@@ -539,41 +559,53 @@ bool TVm::Execute(int func, int base) {
                 SetInt(R[in->a], d == -1 ? 0 : Wrap32(R[in->b].i % d));
                 NEXT;
             }
-            OPCASE(NEG):
+            case OP_NEG:
+                HANDLER(NEG);
                 SetInt(R[in->a], Wrap32(-R[in->b].i));
                 NEXT;
-            OPCASE(ADDK):
+            case OP_ADDK:
+                HANDLER(ADDK);
                 SetInt(R[in->a], Wrap32(R[in->b].i + in->c));
                 NEXT;
-            OPCASE(MULK):
+            case OP_MULK:
+                HANDLER(MULK);
                 SetInt(R[in->a], Wrap32(R[in->b].i * in->c));
                 NEXT;
-            OPCASE(ANDK):
+            case OP_ANDK:
+                HANDLER(ANDK);
                 SetInt(R[in->a], R[in->b].i & in->c);
                 NEXT;
-            OPCASE(DIVK):
-            OPCASE(MODK):
+            case OP_DIVK:
+                HANDLER(DIVK);
+            case OP_MODK:
+                HANDLER(MODK);
                 // The compiler only emits these for divisors other than 0 and -1.
                 if (in->c == 0 || in->c == -1) {
                     errCode = erDivideByZero;
                     goto raise;
                 }
-                SetInt(R[in->a], Wrap32(in->op == OP_DIVK ? R[in->b].i / in->c : R[in->b].i % in->c));
+                SetInt(R[in->a],
+                       Wrap32(in->op == OP_DIVK ? R[in->b].i / in->c : R[in->b].i % in->c));
                 NEXT;
-            OPCASE(ADDL):
+            case OP_ADDL:
+                HANDLER(ADDL);
                 SetInt(R[in->a], static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) +
-                                                     static_cast<uint64_t>(R[in->c].i)));
+                                                      static_cast<uint64_t>(R[in->c].i)));
                 NEXT;
-            OPCASE(SUBL):
+            case OP_SUBL:
+                HANDLER(SUBL);
                 SetInt(R[in->a], static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) -
-                                                     static_cast<uint64_t>(R[in->c].i)));
+                                                      static_cast<uint64_t>(R[in->c].i)));
                 NEXT;
-            OPCASE(MULL):
+            case OP_MULL:
+                HANDLER(MULL);
                 SetInt(R[in->a], static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) *
-                                                     static_cast<uint64_t>(R[in->c].i)));
+                                                      static_cast<uint64_t>(R[in->c].i)));
                 NEXT;
-            OPCASE(DIVL):
-            OPCASE(MODL): {
+            case OP_DIVL:
+                HANDLER(DIVL);
+            case OP_MODL: {
+                HANDLER(MODL);
                 int64_t d = R[in->c].i, n = R[in->b].i;
                 if (d == 0) {
                     errCode = erDivideByZero;
@@ -587,100 +619,129 @@ bool TVm::Execute(int func, int base) {
                 SetInt(R[in->a], r);
                 NEXT;
             }
-            OPCASE(NEGL):
+            case OP_NEGL:
+                HANDLER(NEGL);
                 SetInt(R[in->a], static_cast<int64_t>(0 - static_cast<uint64_t>(R[in->b].i)));
                 NEXT;
-            OPCASE(AND):
+            case OP_AND:
+                HANDLER(AND);
                 SetInt(R[in->a], R[in->b].i & R[in->c].i);
                 NEXT;
-            OPCASE(OR):
+            case OP_OR:
+                HANDLER(OR);
                 SetInt(R[in->a], R[in->b].i | R[in->c].i);
                 NEXT;
-            OPCASE(XOR):
+            case OP_XOR:
+                HANDLER(XOR);
                 SetInt(R[in->a], R[in->b].i ^ R[in->c].i);
                 NEXT;
-            OPCASE(NOT):
+            case OP_NOT:
+                HANDLER(NOT);
                 SetInt(R[in->a], ~R[in->b].i);
                 NEXT;
-            OPCASE(SHL):
+            case OP_SHL:
+                HANDLER(SHL);
                 SetInt(R[in->a], Wrap32(static_cast<int64_t>(static_cast<uint32_t>(R[in->b].i)
-                                                            << (R[in->c].i & 31))));
+                                                             << (R[in->c].i & 31))));
                 NEXT;
-            OPCASE(SHR):
+            case OP_SHR:
+                HANDLER(SHR);
                 SetInt(R[in->a], Wrap32(static_cast<int64_t>(static_cast<uint32_t>(R[in->b].i) >>
-                                                            (R[in->c].i & 31))));
+                                                             (R[in->c].i & 31))));
                 NEXT;
-            OPCASE(SHLL):
-                SetInt(R[in->a],
-                       static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) << (R[in->c].i & 63)));
+            case OP_SHLL:
+                HANDLER(SHLL);
+                SetInt(R[in->a], static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i)
+                                                      << (R[in->c].i & 63)));
                 NEXT;
-            OPCASE(SHRL):
-                SetInt(R[in->a],
-                       static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) >> (R[in->c].i & 63)));
+            case OP_SHRL:
+                HANDLER(SHRL);
+                SetInt(R[in->a], static_cast<int64_t>(static_cast<uint64_t>(R[in->b].i) >>
+                                                      (R[in->c].i & 63)));
                 NEXT;
-            OPCASE(BNOT):
+            case OP_BNOT:
+                HANDLER(BNOT);
                 SetInt(R[in->a], R[in->b].i == 0);
                 NEXT;
-            OPCASE(NARROW):
+            case OP_NARROW:
+                HANDLER(NARROW);
                 SetInt(R[in->a], Narrow(R[in->a].i, in->b));
                 NEXT;
-            OPCASE(INC64):
+            case OP_INC64:
+                HANDLER(INC64);
                 SetInt(R[in->a], R[in->a].i + in->b);
                 NEXT;
-            OPCASE(EQ):
+            case OP_EQ:
+                HANDLER(EQ);
                 SetInt(R[in->a], R[in->b].i == R[in->c].i);
                 NEXT;
-            OPCASE(NE):
+            case OP_NE:
+                HANDLER(NE);
                 SetInt(R[in->a], R[in->b].i != R[in->c].i);
                 NEXT;
-            OPCASE(LT):
+            case OP_LT:
+                HANDLER(LT);
                 SetInt(R[in->a], R[in->b].i < R[in->c].i);
                 NEXT;
-            OPCASE(LE):
+            case OP_LE:
+                HANDLER(LE);
                 SetInt(R[in->a], R[in->b].i <= R[in->c].i);
                 NEXT;
-            OPCASE(GT):
+            case OP_GT:
+                HANDLER(GT);
                 SetInt(R[in->a], R[in->b].i > R[in->c].i);
                 NEXT;
-            OPCASE(GE):
+            case OP_GE:
+                HANDLER(GE);
                 SetInt(R[in->a], R[in->b].i >= R[in->c].i);
                 NEXT;
-            OPCASE(ADDR):
+            case OP_ADDR:
+                HANDLER(ADDR);
                 SetReal(R[in->a], R[in->b].d + R[in->c].d);
                 NEXT;
-            OPCASE(SUBR):
+            case OP_SUBR:
+                HANDLER(SUBR);
                 SetReal(R[in->a], R[in->b].d - R[in->c].d);
                 NEXT;
-            OPCASE(MULR):
+            case OP_MULR:
+                HANDLER(MULR);
                 SetReal(R[in->a], R[in->b].d * R[in->c].d);
                 NEXT;
-            OPCASE(DIVR):
+            case OP_DIVR:
+                HANDLER(DIVR);
                 if (R[in->c].d == 0.0) {
                     errCode = erDivideByZero;
                     goto raise;
                 }
                 SetReal(R[in->a], R[in->b].d / R[in->c].d);
                 NEXT;
-            OPCASE(NEGR):
+            case OP_NEGR:
+                HANDLER(NEGR);
                 SetReal(R[in->a], -R[in->b].d);
                 NEXT;
-            OPCASE(I2R):
+            case OP_I2R:
+                HANDLER(I2R);
                 SetReal(R[in->a], static_cast<double>(R[in->b].i));
                 NEXT;
-            OPCASE(R2S):
+            case OP_R2S:
+                HANDLER(R2S);
                 SetReal(R[in->a], static_cast<double>(static_cast<float>(R[in->b].d)));
                 NEXT;
             // Extended arithmetic, in the 80 bits of long double.
-            OPCASE(ADDX):
+            case OP_ADDX:
+                HANDLER(ADDX);
                 SetExt(R[in->a], ExtIn(R[in->b]) + ExtIn(R[in->c]));
                 NEXT;
-            OPCASE(SUBX):
+            case OP_SUBX:
+                HANDLER(SUBX);
                 SetExt(R[in->a], ExtIn(R[in->b]) - ExtIn(R[in->c]));
                 NEXT;
-            OPCASE(MULX):
+            case OP_MULX:
+                HANDLER(MULX);
                 SetExt(R[in->a], ExtIn(R[in->b]) * ExtIn(R[in->c]));
                 NEXT;
-            OPCASE(DIVX): {
+            case OP_DIVX: {
+                HANDLER(DIVX);
                 TExtended divisor = ExtIn(R[in->c]);
                 if (divisor == 0) {
                     errCode = erDivideByZero;
@@ -690,16 +751,20 @@ bool TVm::Execute(int func, int base) {
                 NEXT;
             }
             // The same, rounded to a Double as the result is stored.
-            OPCASE(ADDXR):
+            case OP_ADDXR:
+                HANDLER(ADDXR);
                 SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) + ExtIn(R[in->c])));
                 NEXT;
-            OPCASE(SUBXR):
+            case OP_SUBXR:
+                HANDLER(SUBXR);
                 SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) - ExtIn(R[in->c])));
                 NEXT;
-            OPCASE(MULXR):
+            case OP_MULXR:
+                HANDLER(MULXR);
                 SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) * ExtIn(R[in->c])));
                 NEXT;
-            OPCASE(DIVXR): {
+            case OP_DIVXR: {
+                HANDLER(DIVXR);
                 TExtended divisor = ExtIn(R[in->c]);
                 if (divisor == 0) {
                     errCode = erDivideByZero;
@@ -708,58 +773,76 @@ bool TVm::Execute(int func, int base) {
                 SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) / divisor));
                 NEXT;
             }
-            OPCASE(NEGX):
+            case OP_NEGX:
+                HANDLER(NEGX);
                 SetExt(R[in->a], -ExtIn(R[in->b]));
                 NEXT;
-            OPCASE(I2X):
+            case OP_I2X:
+                HANDLER(I2X);
                 SetExt(R[in->a], static_cast<TExtended>(R[in->b].i));
                 NEXT;
-            OPCASE(R2X):
+            case OP_R2X:
+                HANDLER(R2X);
                 SetExt(R[in->a], R[in->b].d);
                 NEXT;
-            OPCASE(X2R):
+            case OP_X2R:
+                HANDLER(X2R);
                 SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b])));
                 NEXT;
-            OPCASE(X2S):
+            case OP_X2S:
+                HANDLER(X2S);
                 SetReal(R[in->a], static_cast<double>(static_cast<float>(ExtIn(R[in->b]))));
                 NEXT;
-            OPCASE(EQX):
+            case OP_EQX:
+                HANDLER(EQX);
                 SetInt(R[in->a], ExtIn(R[in->b]) == ExtIn(R[in->c]));
                 NEXT;
-            OPCASE(NEX):
+            case OP_NEX:
+                HANDLER(NEX);
                 SetInt(R[in->a], ExtIn(R[in->b]) != ExtIn(R[in->c]));
                 NEXT;
-            OPCASE(LTX):
+            case OP_LTX:
+                HANDLER(LTX);
                 SetInt(R[in->a], ExtIn(R[in->b]) < ExtIn(R[in->c]));
                 NEXT;
-            OPCASE(LEX):
+            case OP_LEX:
+                HANDLER(LEX);
                 SetInt(R[in->a], ExtIn(R[in->b]) <= ExtIn(R[in->c]));
                 NEXT;
-            OPCASE(GTX):
+            case OP_GTX:
+                HANDLER(GTX);
                 SetInt(R[in->a], ExtIn(R[in->b]) > ExtIn(R[in->c]));
                 NEXT;
-            OPCASE(GEX):
+            case OP_GEX:
+                HANDLER(GEX);
                 SetInt(R[in->a], ExtIn(R[in->b]) >= ExtIn(R[in->c]));
                 NEXT;
-            OPCASE(EQR):
+            case OP_EQR:
+                HANDLER(EQR);
                 SetInt(R[in->a], R[in->b].d == R[in->c].d);
                 NEXT;
-            OPCASE(NER):
+            case OP_NER:
+                HANDLER(NER);
                 SetInt(R[in->a], R[in->b].d != R[in->c].d);
                 NEXT;
-            OPCASE(LTR):
+            case OP_LTR:
+                HANDLER(LTR);
                 SetInt(R[in->a], R[in->b].d < R[in->c].d);
                 NEXT;
-            OPCASE(LER):
+            case OP_LER:
+                HANDLER(LER);
                 SetInt(R[in->a], R[in->b].d <= R[in->c].d);
                 NEXT;
-            OPCASE(GTR):
+            case OP_GTR:
+                HANDLER(GTR);
                 SetInt(R[in->a], R[in->b].d > R[in->c].d);
                 NEXT;
-            OPCASE(GER):
+            case OP_GER:
+                HANDLER(GER);
                 SetInt(R[in->a], R[in->b].d >= R[in->c].d);
                 NEXT;
-            OPCASE(CAT): {
+            case OP_CAT: {
+                HANDLER(CAT);
                 TValue& d = R[in->a];
                 const std::string& right = StrOf(R[in->c]);
                 if (&d == &R[in->b] && d.tag == T_STR && d.o && d.o->refs == 1 && &d != &R[in->c]) {
@@ -777,31 +860,40 @@ bool TVm::Execute(int func, int base) {
                 if (t_Storage.Exceeded()) goto memory;
                 NEXT;
             }
-            OPCASE(CH2S):
+            case OP_CH2S:
+                HANDLER(CH2S);
                 SetStr(R[in->a], std::string(1, static_cast<char>(R[in->b].i)));
                 NEXT;
-            OPCASE(EQS):
+            case OP_EQS:
+                HANDLER(EQS);
                 SetInt(R[in->a], StrOf(R[in->b]) == StrOf(R[in->c]));
                 NEXT;
-            OPCASE(NES):
+            case OP_NES:
+                HANDLER(NES);
                 SetInt(R[in->a], StrOf(R[in->b]) != StrOf(R[in->c]));
                 NEXT;
-            OPCASE(LTS):
+            case OP_LTS:
+                HANDLER(LTS);
                 SetInt(R[in->a], StrOf(R[in->b]) < StrOf(R[in->c]));
                 NEXT;
-            OPCASE(LES):
+            case OP_LES:
+                HANDLER(LES);
                 SetInt(R[in->a], StrOf(R[in->b]) <= StrOf(R[in->c]));
                 NEXT;
-            OPCASE(GTS):
+            case OP_GTS:
+                HANDLER(GTS);
                 SetInt(R[in->a], StrOf(R[in->b]) > StrOf(R[in->c]));
                 NEXT;
-            OPCASE(GES):
+            case OP_GES:
+                HANDLER(GES);
                 SetInt(R[in->a], StrOf(R[in->b]) >= StrOf(R[in->c]));
                 NEXT;
-            OPCASE(SLEN):
+            case OP_SLEN:
+                HANDLER(SLEN);
                 SetInt(R[in->a], static_cast<int64_t>(StrOf(R[in->b]).size()));
                 NEXT;
-            OPCASE(SGETCH): {
+            case OP_SGETCH: {
+                HANDLER(SGETCH);
                 const std::string& s = StrOf(R[in->b]);
                 int64_t i = R[in->c].i;
                 if (i < 1 || static_cast<uint64_t>(i) > s.size()) {
@@ -812,7 +904,8 @@ bool TVm::Execute(int func, int base) {
                 SetInt(R[in->a], static_cast<unsigned char>(s[static_cast<size_t>(i - 1)]));
                 NEXT;
             }
-            OPCASE(SSETCH): {
+            case OP_SSETCH: {
+                HANDLER(SSETCH);
                 TValue* loc = Resolve(R[in->a]);
                 int64_t i = R[in->b].i;
                 if (!loc || loc->tag != T_STR || i < 1 ||
@@ -825,12 +918,15 @@ bool TVm::Execute(int func, int base) {
                 MutableStr(*loc)[static_cast<size_t>(i - 1)] = c;
                 NEXT;
             }
-            OPCASE(SNEW):
+            case OP_SNEW:
+                HANDLER(SNEW);
                 Clear(R[in->a]);
                 R[in->a].tag = T_SET;
                 NEXT;
-            OPCASE(SINCL):
-            OPCASE(SINCLR): {
+            case OP_SINCL:
+                HANDLER(SINCL);
+            case OP_SINCLR: {
+                HANDLER(SINCLR);
                 int64_t lo = R[in->b].i;
                 int64_t hi = in->op == OP_SINCLR ? R[in->c].i : lo;
                 TSetObj* s = MutableSet(R[in->a]);
@@ -838,15 +934,18 @@ bool TVm::Execute(int func, int base) {
                     s->bits.set(static_cast<size_t>(v));
                 NEXT;
             }
-            OPCASE(SUNION):
-            OPCASE(SDIFF):
-            OPCASE(SINTER): {
+            case OP_SUNION:
+                HANDLER(SUNION);
+            case OP_SDIFF:
+                HANDLER(SDIFF);
+            case OP_SINTER: {
+                HANDLER(SINTER);
                 std::bitset<256> x, y;
                 if (const TSetObj* s = SetOf(R[in->b])) x = s->bits;
                 if (const TSetObj* s = SetOf(R[in->c])) y = s->bits;
                 std::bitset<256> r = in->op == OP_SUNION  ? (x | y)
                                      : in->op == OP_SDIFF ? (x & ~y)
-                                                         : (x & y);
+                                                          : (x & y);
                 TValue tmp;
                 tmp.tag = T_SET;
                 MutableSet(tmp)->bits = r;
@@ -854,32 +953,39 @@ bool TVm::Execute(int func, int base) {
                 Release(tmp);
                 NEXT;
             }
-            OPCASE(SIN): {
+            case OP_SIN: {
+                HANDLER(SIN);
                 int64_t v = R[in->b].i;
                 const TSetObj* s = SetOf(R[in->c]);
                 SetInt(R[in->a], s && v >= 0 && v < 256 && s->bits.test(static_cast<size_t>(v)));
                 NEXT;
             }
-            OPCASE(SEQ):
-            OPCASE(SNE):
-            OPCASE(SLE):
-            OPCASE(SGE): {
+            case OP_SEQ:
+                HANDLER(SEQ);
+            case OP_SNE:
+                HANDLER(SNE);
+            case OP_SLE:
+                HANDLER(SLE);
+            case OP_SGE: {
+                HANDLER(SGE);
                 std::bitset<256> x, y;
                 if (const TSetObj* s = SetOf(R[in->b])) x = s->bits;
                 if (const TSetObj* s = SetOf(R[in->c])) y = s->bits;
                 bool r = in->op == OP_SEQ   ? x == y
                          : in->op == OP_SNE ? x != y
                          : in->op == OP_SLE ? (x & ~y).none()
-                                           : (y & ~x).none();
+                                            : (y & ~x).none();
                 SetInt(R[in->a], r);
                 NEXT;
             }
-            OPCASE(ALEN): {
+            case OP_ALEN: {
+                HANDLER(ALEN);
                 const TArrObj* a = ArrOf(R[in->b]);
                 SetInt(R[in->a], a ? static_cast<int64_t>(a->items.size()) : 0);
                 NEXT;
             }
-            OPCASE(ACONS): {
+            case OP_ACONS: {
+                HANDLER(ACONS);
                 TArrObj* a = NewDynArr(static_cast<size_t>(in->c));
                 for (int i = 0; i < in->c; ++i)
                     Assign(a->items[static_cast<size_t>(i)], R[in->b + i]);
@@ -891,16 +997,21 @@ bool TVm::Execute(int func, int base) {
                 if (t_Storage.Exceeded()) goto memory;
                 NEXT;
             }
-            OPCASE(TOVAR):
+            case OP_TOVAR:
+                HANDLER(TOVAR);
                 if (&R[in->a] != &R[in->b]) Assign(R[in->a], R[in->b]);
                 if (R[in->a].tag == T_INT || R[in->a].tag == T_REAL || R[in->a].tag == T_EXT ||
                     R[in->a].tag == T_STR)
                     R[in->a].aux = in->c;
                 NEXT;
-            OPCASE(FROMVAR):
-            OPCASE(VBIN):
-            OPCASE(VNEG):
-            OPCASE(VNOT): {
+            case OP_FROMVAR:
+                HANDLER(FROMVAR);
+            case OP_VBIN:
+                HANDLER(VBIN);
+            case OP_VNEG:
+                HANDLER(VNEG);
+            case OP_VNOT: {
+                HANDLER(VNOT);
                 if (!VariantOp(*this, in->op, R[in->a], R[in->b], in->c, R)) {
                     errCode = m_PendingCode;
                     errParam = m_PendingParam;
@@ -909,28 +1020,32 @@ bool TVm::Execute(int func, int base) {
                 }
                 NEXT;
             }
-            OPCASE(JMP):
+            case OP_JMP:
+                HANDLER(JMP);
                 if (in->a <= pc - code - 1 && --steps == 0) goto steps;
                 pc = code + in->a;
                 NEXT;
-            OPCASE(JT):
+            case OP_JT:
+                HANDLER(JT);
                 if (R[in->a].i != 0) {
                     if (in->b <= pc - code - 1 && --steps == 0) goto steps;
                     pc = code + in->b;
                 }
                 NEXT;
-            OPCASE(JF):
+            case OP_JF:
+                HANDLER(JF);
                 if (R[in->a].i == 0) {
                     if (in->b <= pc - code - 1 && --steps == 0) goto steps;
                     pc = code + in->b;
                 }
                 NEXT;
-#define LUMORA_FUSED_JUMP(NAME, CMP)                               \
-    OPCASE(NAME):                                                  \
-        if (R[in->a].i CMP R[in->b].i) {                             \
+#define LUMORA_FUSED_JUMP(NAME, CMP)                                \
+    case OP_##NAME:                                                 \
+        HANDLER(NAME);                                              \
+        if (R[in->a].i CMP R[in->b].i) {                            \
             if (in->c <= pc - code - 1 && --steps == 0) goto steps; \
             pc = code + in->c;                                      \
-        }                                                          \
+        }                                                           \
         NEXT;
                 LUMORA_FUSED_JUMP(JLT, <)
                 LUMORA_FUSED_JUMP(JLE, <=)
@@ -939,12 +1054,13 @@ bool TVm::Execute(int func, int base) {
                 LUMORA_FUSED_JUMP(JEQ, ==)
                 LUMORA_FUSED_JUMP(JNE, !=)
 #undef LUMORA_FUSED_JUMP
-#define LUMORA_FUSED_JUMPK(NAME, CMP)                              \
-    OPCASE(NAME):                                                  \
-        if (R[in->a].i CMP in->b) {                                  \
+#define LUMORA_FUSED_JUMPK(NAME, CMP)                               \
+    case OP_##NAME:                                                 \
+        HANDLER(NAME);                                              \
+        if (R[in->a].i CMP in->b) {                                 \
             if (in->c <= pc - code - 1 && --steps == 0) goto steps; \
             pc = code + in->c;                                      \
-        }                                                          \
+        }                                                           \
         NEXT;
                 LUMORA_FUSED_JUMPK(JLTK, <)
                 LUMORA_FUSED_JUMPK(JLEK, <=)
@@ -955,11 +1071,12 @@ bool TVm::Execute(int func, int base) {
 #undef LUMORA_FUSED_JUMPK
 // The step of a `for` loop: while the counter has not reached its bound, step it and go back.
 #define LUMORA_FOR_STEP(NAME, CMP, BOUND, STEP) \
-    OPCASE(NAME):                               \
-        if (R[in->a].i CMP BOUND) {              \
-            R[in->a].i += STEP;                  \
+    case OP_##NAME:                             \
+        HANDLER(NAME);                          \
+        if (R[in->a].i CMP BOUND) {             \
+            R[in->a].i += STEP;                 \
             if (--steps == 0) goto steps;       \
-            pc = code + in->c;                   \
+            pc = code + in->c;                  \
         }                                       \
         NEXT;
                 LUMORA_FOR_STEP(FORUP, <, R[in->b].i, 1)
@@ -967,14 +1084,18 @@ bool TVm::Execute(int func, int base) {
                 LUMORA_FOR_STEP(FORDN, >, R[in->b].i, -1)
                 LUMORA_FOR_STEP(FORDNK, >, in->b, -1)
 #undef LUMORA_FOR_STEP
-            OPCASE(GTAKE):
+            case OP_GTAKE:
+                HANDLER(GTAKE);
                 MoveValue(R[in->a], stack[in->b]);
                 NEXT;
-            OPCASE(GGIVE):
+            case OP_GGIVE:
+                HANDLER(GGIVE);
                 MoveValue(stack[in->a], R[in->b]);
                 NEXT;
-            OPCASE(CALL):
-            OPCASE(CALLP): {
+            case OP_CALL:
+                HANDLER(CALL);
+            case OP_CALLP: {
+                HANDLER(CALLP);
                 int target = in->b;
                 if (in->op == OP_CALLP) {
                     int64_t f = R[in->b].i;
@@ -1007,7 +1128,8 @@ bool TVm::Execute(int func, int base) {
                 if (enter(callee, R) && t_Storage.Exceeded()) goto memory;
                 NEXT;
             }
-            OPCASE(CALLB): {
+            case OP_CALLB: {
+                HANDLER(CALLB);
                 const TBuiltinDef& builtin = builtins[static_cast<size_t>(in->b)];
                 if (static_cast<size_t>(in->c) != builtin.params.size()) {
                     errCode = erCouldNotCallProc;
@@ -1023,7 +1145,8 @@ bool TVm::Execute(int func, int base) {
                 }
                 NEXT;
             }
-            OPCASE(CALLH): {
+            case OP_CALLH: {
+                HANDLER(CALLH);
                 const THostEntry* h = m_Hosts[static_cast<size_t>(in->b)];
                 if (static_cast<size_t>(in->c) != h->decl.params.size()) {
                     errCode = erCouldNotCallProc;
@@ -1059,7 +1182,8 @@ bool TVm::Execute(int func, int base) {
                 }
                 NEXT;
             }
-            OPCASE(RET): {
+            case OP_RET: {
+                HANDLER(RET);
                 if (m_Frames.size() == entryFrames) return true;
                 // Objects go back now; plain numbers may stay, as every slot is written before
                 // it is read (locals are set at entry, temporaries by the code).
@@ -1074,16 +1198,20 @@ bool TVm::Execute(int func, int base) {
                 R = stack + fr.base;
                 NEXT;
             }
-            OPCASE(TRY):
+            case OP_TRY:
+                HANDLER(TRY);
                 m_Handlers.push_back({m_Frames.size(), curFunc, in->a, in->b});
                 NEXT;
-            OPCASE(POPTRY):
+            case OP_POPTRY:
+                HANDLER(POPTRY);
                 if (!m_Handlers.empty()) m_Handlers.pop_back();
                 NEXT;
-            OPCASE(ENDEXC):
+            case OP_ENDEXC:
+                HANDLER(ENDEXC);
                 if (!m_Caught.empty()) m_Caught.pop_back();
                 NEXT;
-            OPCASE(RERAISE): {
+            case OP_RERAISE: {
+                HANDLER(RERAISE);
                 if (m_Caught.empty()) {
                     errCode = erException;
                     goto raise;
@@ -1094,14 +1222,17 @@ bool TVm::Execute(int func, int base) {
                 errParam = std::move(e.param);
                 goto raise;
             }
-            OPCASE(RAISE):
+            case OP_RAISE:
+                HANDLER(RAISE);
                 errCode = static_cast<int>(R[in->a].i);
                 errParam = StrOf(R[in->b]);
                 goto raise;
-            OPCASE(PROCADDR):
+            case OP_PROCADDR:
+                HANDLER(PROCADDR);
                 SetInt(R[in->a], in->b);
                 NEXT;
-            OPCASE(CHKRANGE):
+            case OP_CHKRANGE:
+                HANDLER(CHKRANGE);
                 if (R[in->a].i < in->b || R[in->a].i > in->c) {
                     errCode = erOutOfRange;
                     goto raise;
@@ -1175,7 +1306,7 @@ bool TVm::Execute(int func, int base) {
     }
 }
 
-#undef OPCASE
+#undef HANDLER
 #undef NEXT
 #undef LUMORA_THREADED_DISPATCH
 

@@ -90,8 +90,7 @@ const TCase CASES[] = {
      "var s: Single; d: Double; begin s := 0.1; d := 2; DebugLog(FloatToStr(s)); "
      "DebugLog(FloatToStr(1 / 3.0)); DebugLog(FloatToStr(0.1)); DebugLog(FloatToStr(d / 3)); "
      "DebugLog(FloatToStr(StrToFloat('0.1') - 0.1)); end.",
-     TOutcome::Output,
-     "0.100000001490116\n0.333333333333333\n0.1\n0.666666666666667\n0\n"},
+     TOutcome::Output, "0.100000001490116\n0.333333333333333\n0.1\n0.666666666666667\n0\n"},
     // The library takes and gives Extended: Round halves to even, Trunc cuts toward zero, and
     // an argument no Double holds (the literal 0.1) is worked on at full width.
     {"library_reals_are_extended",
