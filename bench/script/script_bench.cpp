@@ -12,6 +12,7 @@
 // Usage: script_bench [--only NAME]... [workload folder]
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +60,12 @@ double ChildSeconds() {
 std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A temporary Lua file of this process: two benchmark runs at once must not share one.
+std::filesystem::path PrivateTempFile(const std::string& stem) {
+    return std::filesystem::temp_directory_path() /
+           (stem + "_" + std::to_string(getpid()) + ".lua");
 }
 
 // CPU time of a shell command with its output discarded.
@@ -183,7 +190,7 @@ bool Workloads(const std::filesystem::path& dir, const std::vector<std::string>&
             std::find(only.begin(), only.end(), name + 6) != only.end())
             names.emplace_back(name);
     const int SAMPLES = 5;
-    std::filesystem::path tmp = std::filesystem::temp_directory_path() / "lumora_bench_form.lua";
+    std::filesystem::path tmp = PrivateTempFile("lumora_bench_form");
     std::vector<double> startUps;
     for (int i = 0; i < SAMPLES; ++i) startUps.push_back(TimeCommand("lua5.4 -e ''"));
     double startUp = Median(startUps);
@@ -329,8 +336,7 @@ void Compiling() {
     }
     pas += "begin\nend.\n";
     while (lua.size() < pas.size()) lua += "-- padding to the same size as the Pascal source\n";
-    std::filesystem::path luaFile =
-        std::filesystem::temp_directory_path() / "lumora_bench_items.lua";
+    std::filesystem::path luaFile = PrivateTempFile("lumora_bench_items");
     std::ofstream(luaFile, std::ios::binary) << lua;
     TScriptEngine engine;
     DeclareCatalogueSample(engine);
