@@ -143,6 +143,11 @@ void ResetWorld(bool vExecuteScripts) {
     InitializeScreenSet();
 }
 
+void CompileLevelScripts() {
+    ResizeLevelDisplay(static_cast<int32_t>(level.item.size()));
+    for (int i = 0; i < static_cast<int>(level.item.size()); ++i) CompileItemScript(i, false);
+}
+
 void InitializeScreenSet() {
     MustPlayOnScreenEnterEvent = true;
     for (int i = 0; i < static_cast<int>(level.item.size()); ++i) {

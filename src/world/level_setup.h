@@ -27,6 +27,9 @@ extern std::array<double, 70> FACTORIAL_ARRAY;
 // the start screen set is not in the world definition or cannot be loaded.
 bool GenerateLevel(int levelID);
 void ResetWorld(bool vExecuteScripts);
+// Compiles every item script of `level` without running any or resolving names (a profile's
+// copy, whose names were resolved when it was first prepared).
+void CompileLevelScripts();
 void InitializeScreenSet();
 
 std::string GetCurrentScreenSetFileName();

@@ -1,11 +1,15 @@
 #include "world/profile.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/labels.h"
 #include "base/text.h"
 #include "world/level_display.h"
 #include "world/level_file.h"
+#include "world/level_setup.h"
+#include "world/profile_folder.h"
+#include "world/profile_name.h"
 #include "world/world_definition.h"
 
 TProfile::TProfile(std::string_view vName) : name(vName.substr(0, PROFILE_NAME_MAXLENGTH)) {}
@@ -32,8 +36,49 @@ int TProfile::AddFriendlyVariableID(std::string_view vName) {
 }
 
 void TProfile::Reset() {
+    // The close-up records and the screen sets left outlive a reset.
+    TVignetteStatesRecord keptStates = std::move(vignetteStates);
+    auto keptCopies = std::move(screenSetCopies);
     const std::string keptName = name;
     *this = TProfile(keptName);
+    vignetteStates = std::move(keptStates);
+    screenSetCopies = std::move(keptCopies);
+    InitializeItemsToFind();
+}
+
+namespace {
+
+struct TLensName {
+    int id;
+    const char* name;
+};
+constexpr TLensName LENS_NAMES[] = {
+    {0, "LENS_ORDINARY"},   {1, "LENS_NORMAL"},     {2, "LENS_XRAY"},
+    {4, "LENS_UNDERWATER"}, {8, "LENS_SLOWMOTION"}, {16, "LENS_LIGHT"},
+    {32, "LENS_SPIRIT"},    {64, "LENS_INFRARED"},  {128, "LENS_TELEPHOTO"}};
+
+}  // namespace
+
+bool LensIDToStr(int id, std::string& name) {
+    for (const TLensName& lens : LENS_NAMES) {
+        if (lens.id == id) {
+            name = lens.name;
+            return true;
+        }
+    }
+    return false;
+}
+
+int LensStrToID(std::string_view name) {
+    for (const TLensName& lens : LENS_NAMES) {
+        if (name == lens.name) return lens.id;
+    }
+    return 0;
+}
+
+std::string CurrentProfileName() {
+    const TProfile* profile = CurrentProfile();
+    return profile == nullptr || tutorialPlaying ? std::string() : profile->name;
 }
 
 TProfileEngine& ProfileEngine() {
@@ -64,6 +109,10 @@ void ApplyLevelStartToProfile(const TLevelStart& start) {
     profile->endCutscenePlayed = false;
     profile->startCutsceneFile = start.startCutsceneFile;
     profile->endCutsceneFile = start.endCutsceneFile;
+    // The level's screens join the completion tracker; earlier starts keep their counts.
+    for (const TLevelScreen& screen : start.screens) {
+        profile->AddScreen(start.levelID, screen.locID, screen.screenSet, screen.numEvents);
+    }
 }
 
 void KeepScreenSetCopy(TProfile& profile, const std::string& file) {
@@ -71,12 +120,40 @@ void KeepScreenSetCopy(TProfile& profile, const std::string& file) {
     copy.level = std::make_unique<TLevelCoreStuff>(level);
     for (const TLevelDisplayItem& item : levelDisplay.item) copy.scripts.push_back(item.script);
     copy.loadedPath = lastScreensetLoaded;
+    copy.fileName = file;
     profile.screenSetCopies[lumora::UpperCase1252(file)] = std::move(copy);
 }
 
+namespace {
+
+// The profile folder's copy of `file`, made the live screen set with its scripts compiled
+// (its names were resolved when it was first prepared).
+bool RestoreCopyFromFolder(TProfile& profile, const std::string& file) {
+    const std::filesystem::path folder = ProfileFolder(profile.name);
+    if (folder.empty()) return false;
+    const std::filesystem::path path = folder / ScreenSetCopyName(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+        return false;
+    }
+    auto copy = std::make_unique<TLevelCoreStuff>();
+    if (!ReadScreenSetFile(path, *copy)) return false;
+    level = std::move(*copy);
+    lastScreensetLoaded = path.string();
+    currScreenSet = file;
+    ResizeLevelDisplay(static_cast<int32_t>(level.item.size()));
+    CompileLevelScripts();
+    LoadDynamicLabels(level.labelsFile.Str());
+    return true;
+}
+
+}  // namespace
+
 bool RestoreScreenSetCopy(TProfile& profile, const std::string& file) {
     auto found = profile.screenSetCopies.find(lumora::UpperCase1252(file));
-    if (found == profile.screenSetCopies.end() || !found->second.level) return false;
+    if (found == profile.screenSetCopies.end() || !found->second.level) {
+        return RestoreCopyFromFolder(profile, file);
+    }
     TScreenSetCopy& copy = found->second;
     level = *copy.level;
     lastScreensetLoaded = copy.loadedPath;

@@ -39,6 +39,7 @@
 #include "toolkit/animation/predefined/animation_random.h"
 #include "toolkit/particles/particle_random.h"
 #include "world/level_setup.h"
+#include "world/profile_name.h"
 
 namespace fs = std::filesystem;
 
@@ -460,6 +461,8 @@ void ConnectSettings() {
         sample = currentSampleVolume;
         stream = currentStreamVolume;
     };
+    // GameSettings.ini remembers the profile being played (none while the tutorial plays).
+    hooks.CurrentProfileName = CurrentProfileName;
     SetSettingsHooks(std::move(hooks));
 }
 

@@ -122,7 +122,7 @@ bool ProcessLevelToLaunch(const std::string& vLevel) {
         return false;
     }
     Log.LogStatus("Launching level " + vLevel + " (" + std::to_string(levelID) + ")", ORIGIN);
-    // A fresh profile held in memory: nothing is read from or written to the profile folder.
+    // The start profile (or "Player", created when there is none) plays the level.
     if (!StartLevel(levelID)) return false;
     ResetWorldFrameState();
     CurrentProfile()->startCutscenePlayed = true;
@@ -193,6 +193,8 @@ void InstallGameScreen() {
     // The developer start replaces the profile list; without it the title comes next.
     SetScreenHandlers(SCREEN_GAMESTART,
                       {[] {
+                           ProfileEngine().GetProfilesList();
+                           ProfileEngine().ChooseStartProfile();
                            if (LaunchLevelRequested && ProcessLevelToLaunch(LaunchLevelName))
                                return;
                            launchScreen(SCREEN_TITLE);

@@ -1,6 +1,7 @@
 #include "shell/screens/screen_flow.h"
 
 #include "base/log.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "platform/input/frame_input.h"
 #include "shell/app/application.h"
@@ -53,14 +54,17 @@ bool SameScreenSet(const std::string& a, const std::string& b) {
     return index >= 0 && index == FindScreenSetByFile(b);
 }
 
-// The profile keeps the live screen set as it is now (in memory until profiles are saved).
+// The profile keeps the live screen set as it is now, and the profile is saved.
 void SaveLiveScreenSet() {
     TProfile* profile = CurrentProfile();
-    if (profile == nullptr || liveScreenSet.empty()) return;
-    profile->currentGameScreen = currentScreen;
-    profile->currLoc = level.currentLocation;
-    profile->levelID = currLevelID;
-    KeepScreenSetCopy(*profile, liveScreenSet);
+    if (profile == nullptr) return;
+    if (!liveScreenSet.empty()) {
+        profile->currentGameScreen = currentScreen;
+        profile->currLoc = level.currentLocation;
+        profile->levelID = currLevelID;
+        KeepScreenSetCopy(*profile, liveScreenSet);
+    }
+    ProfileEngine().SaveCurrentProfile();
 }
 
 // Makes `file` the live screen set: the profile's copy when it has one, otherwise the shipped
@@ -131,6 +135,9 @@ void ManageTitle() {
 
 // SCREEN_PROCESS_STARTGAME: continue the current profile, or begin a new game.
 void LaunchStartGame() {
+    if (CurrentProfile() == nullptr && !GameStartProfile.empty()) {
+        ProfileEngine().LoadProfile(GameStartProfile, true);
+    }
     TProfile* profile = CurrentProfile();
     if (profile != nullptr && profile->m_LevelsCopied) {
         int screen = profile->currentGameScreen;
@@ -253,11 +260,12 @@ void InstallStoryHooks() {
 }  // namespace
 
 bool StartLevel(int levelID) {
-    if (CurrentProfile() == nullptr) CreateCurrentProfile("Player");
     tutorialPlaying = false;
+    if (CurrentProfile() == nullptr && !ProfileEngine().UseStartProfile()) return false;
     if (!GenerateLevel(levelID)) return false;
     CurrentProfile()->m_LevelsCopied = true;
     CurrentProfile()->currentGameScreen = SCREEN_GAME;
+    ProfileEngine().SaveCurrentProfile();
     return true;
 }
 
@@ -366,5 +374,7 @@ void InstallScreenFlow() {
     SetScreenHandlers(SCREEN_PROCESS_LEVELCOMPLETE, {LaunchLevelComplete, {}, {}});
     SetScreenHandlers(SCREEN_PROCESS_FINISH_LEVEL, {LaunchFinishLevel, {}, {}});
     WorldHooks().applyLevelStart = ApplyLevelStartToProfile;
+    // At exit the live screen set and the profile are saved like on any other way out.
+    ShellHooks().SaveCurrentProfile = SaveLiveScreenSet;
     InstallStoryHooks();
 }

@@ -1,0 +1,542 @@
+// The profile engine's files: listing, creating, deleting, loading and saving profiles in the
+// storage folder, with the fall-backs a damaged save takes (backup, story snapshot, and only
+// then a new game with the unreadable files set aside).
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "base/ini.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "platform/archive/packer.h"
+#include "world/level_codec.h"
+#include "world/level_file.h"
+#include "world/level_setup.h"
+#include "world/profile.h"
+#include "world/profile_folder.h"
+#include "world/progress_file.h"
+#include "world/world_definition.h"
+#include "world/world_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ORIGIN = "ProfileEngine";
+// Level files are read from level0.ini upwards until one is missing; no game has this many.
+constexpr int MAX_LEVEL_FILES = 1000;
+
+std::string SnapshotDataName(int N, const std::string& file) {
+    return std::string(SNAPSHOTS_FOLDER) + std::to_string(N) + "\\" + file;
+}
+
+// The whole content of a data file, or false when it does not exist.
+bool ReadDataFile(const std::string& dataName, std::vector<uint8_t>& bytes) {
+    const std::string path = pck_LoadFile(dataName, false);
+    if (path.empty()) return false;
+    std::string error;
+    const bool read = ReadWholeFile(path, bytes, error);
+    pck_EndFile(path);
+    if (!read) Log.LogError("Cannot read " + dataName + ": " + error, ORIGIN);
+    return read;
+}
+
+// The file names of the world definition's screen sets, as their copies are named.
+std::vector<std::string> ScreenSetCopyNames() {
+    std::vector<std::string> names;
+    const int count = std::clamp(WorldDefinition.numberOfScreenSets, 0, WORLD_MAX_SCREENSETS);
+    for (int i = 0; i < count; ++i) {
+        names.push_back(ScreenSetCopyName(WorldDefinition.screenSet[i].filename));
+    }
+    return names;
+}
+
+// A screen-set copy starts with its own length; a copy whose length disagrees was cut or mixed.
+bool CopiesHaveTheirSize(const fs::path& folder, const std::string& suffix, std::string& error) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& name : ScreenSetCopyNames()) {
+        const fs::path copy = folder / (name + suffix);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(copy, ec))) continue;
+        if (!ReadWholeFile(copy, bytes, error)) return false;
+        uint32_t stored = 0;
+        if (bytes.size() >= 4) std::memcpy(&stored, bytes.data(), 4);
+        if (bytes.size() < 4 || stored != bytes.size()) {
+            Log.LogError("profile level [" + name + "] is corrupted, bad file size", ORIGIN);
+            error = name + " has a bad file size";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads one pair of the folder into `out`. `suffix` is "" for the current pair, ".bak" for the
+// backup.
+TProgressReadResult ReadPair(const fs::path& folder, const std::string& suffix, TProfile& out,
+                             bool checkVersion, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(folder / (std::string(PROGRESS_FILE) + suffix), bytes, error)) {
+        return TProgressReadResult::Damaged;
+    }
+    if (!CopiesHaveTheirSize(folder, suffix, error)) return TProgressReadResult::Damaged;
+    return DecodeProgress(bytes, out, checkVersion, error);
+}
+
+// The progression point the folder's saves still tell, -1 when none does.
+int32_t ReadableProgression(const fs::path& folder) {
+    for (const char* suffix : {"", BACKUP_SUFFIX}) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!ReadWholeFile(folder / (std::string(PROGRESS_FILE) + suffix), bytes, error)) continue;
+        const int32_t progression = StoredProgression(bytes);
+        if (progression >= 0) return progression;
+    }
+    return -1;
+}
+
+// A manifest of the pair as it stands in the folder (another writer's, which has none), so
+// that the first save keeps it as the backup.
+TSaveManifest DescribeFolder(const fs::path& folder) {
+    TSaveManifest manifest;
+    std::vector<std::string> names = ScreenSetCopyNames();
+    names.insert(names.begin(), PROGRESS_FILE);
+    for (const std::string& name : names) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(folder / name, ec))) continue;
+        if (!ReadWholeFile(folder / name, bytes, error)) continue;
+        if (manifest.Find(name) == nullptr) {
+            manifest.files.push_back({name, bytes.size(), ContentHash(bytes)});
+        }
+    }
+    return manifest;
+}
+
+// Moves every file of the profile folder into a new sub-folder, so that a new game started
+// under the same name loses nothing a player or a repair could still want.
+std::string SetAsideFiles(const fs::path& folder) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    fs::path aside = folder / (std::string("unreadable-") + stamp);
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n) {
+        aside = folder / (std::string("unreadable-") + stamp + "-" + std::to_string(n));
+    }
+    fs::create_directory(aside, ec);
+    if (ec) return {};
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+        fs::rename(entry.path(), aside / entry.path().filename(), ec);
+    }
+    return aside.string();
+}
+
+std::string WithSuffix(TPairState state) {
+    switch (state) {
+        case TPairState::Whole:
+            return "checked against its manifest";
+        case TPairState::Unchecked:
+            return "without a manifest";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+// ---- the profile's own records ---------------------------------------------------------------
+
+void TProfile::InitializeItemsToFind() {
+    itemsToFind.scenes.clear();
+    const int last = tutorialPlaying ? 0 : MAX_LEVEL_FILES - 1;
+    for (int N = 0; N <= last; ++N) {
+        const std::string path = pck_LoadFile(LevelDefinitionFileName(N, tutorialPlaying), false);
+        if (path.empty()) break;
+        const TIniFile ini(path);
+        pck_EndFile(path);
+        const std::string start = ini.ReadString("General", "StartScreenSet", "");
+        TSceneItemsToFindRecord first;
+        first.sceneName = start;
+        itemsToFind.AddScene(std::move(first));
+        if (start.empty()) continue;
+        auto readItem = [&ini](const std::string& section, bool grouped) {
+            TItemToFindRecord item;
+            item.itemName = ini.ReadString(section, "ItemName", "");
+            item.displayName = ini.ReadString(section, "DisplayedName", "");
+            item.isTool = ini.ReadBool(section, "IsTool", false);
+            item.inventoryName = ini.ReadString(section, "InventoryName", "");
+            item.inventoryIconPath = ini.ReadString(section, "InventoryIconImagePath", "");
+            item.inventoryCursorPath = ini.ReadString(section, "InventoryCursorImagePath", "");
+            item.renderCursorIconInInventory =
+                ini.ReadBool(section, "RenderInventoryCursorInInventory", false);
+            item.screenSet = ini.ReadString(section, "screenSet", "");
+            item.combinations = ini.ReadString(section, "Combinations", "");
+            item.screenID = static_cast<int32_t>(std::clamp<long long>(
+                ini.ReadInteger(section, "screenID", 0), INT32_MIN, INT32_MAX));
+            item.isLocked = ini.ReadBool(section, "locked", false);
+            item.isGrouped = grouped;
+            item.numberOfUses = static_cast<int32_t>(
+                std::clamp<long long>(ini.ReadInteger(section, "NumberOfUses", 1), 0, INT32_MAX));
+            return item;
+        };
+        for (int n = 0;; ++n) {
+            const std::string section = "ItemToFind " + std::to_string(n);
+            if (!ini.SectionExists(section)) break;
+            const std::string screenSet = ini.ReadString(section, "screenSet", "");
+            TSceneItemsToFindRecord& list = itemsToFind.SceneFor(screenSet);
+            if (!ini.ReadBool(section, "Grouped", false)) {
+                TItemToFindEntry entry;
+                entry.single = readItem(section, false);
+                list.entries.push_back(std::move(entry));
+                continue;
+            }
+            const std::string groupName = ini.ReadString(section, "GroupName", "");
+            auto group = std::find_if(list.entries.begin(), list.entries.end(), [&](auto& e) {
+                return e.type == ITEM_TO_FIND_GROUP && e.groupName.View() == groupName;
+            });
+            if (group == list.entries.end()) {
+                TItemToFindEntry entry;
+                entry.type = ITEM_TO_FIND_GROUP;
+                entry.groupName = groupName;
+                entry.groupDisplayName = ini.ReadString(section, "DisplayedName", "");
+                entry.groupScreenSet = screenSet;
+                entry.groupScreenID = static_cast<int32_t>(std::clamp<long long>(
+                    ini.ReadInteger(section, "screenID", 0), INT32_MIN, INT32_MAX));
+                list.entries.push_back(std::move(entry));
+                group = std::prev(list.entries.end());
+            }
+            for (int k = 0;; ++k) {
+                const std::string member = "SubItem " + std::to_string(n) + " " + std::to_string(k);
+                if (!ini.SectionExists(member)) break;
+                group->members.push_back(readItem(member, true));
+            }
+        }
+    }
+}
+
+bool TProfile::ScreenExists(int vLevel, int screen, std::string_view screenSet) const {
+    return std::any_of(completionScreens.begin(), completionScreens.end(), [&](auto& entry) {
+        return entry.level == vLevel && entry.screen == screen && entry.screenSet == screenSet;
+    });
+}
+
+void TProfile::AddScreen(int vLevel, int screen, std::string_view screenSet, int totalEvents) {
+    if (ScreenExists(vLevel, screen, TShortString<32>(screenSet).View())) return;
+    TScreenTrackerRecord entry;
+    entry.level = vLevel;
+    entry.screen = screen;
+    entry.totalNumEvents = std::max(totalEvents, 0);
+    entry.screenSet = screenSet;
+    completionScreens.push_back(entry);
+}
+
+bool TProfile::CopyLevels(const std::function<void(int percent)>& progress) {
+    const fs::path folder = ProfileFolder(name);
+    if (folder.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const int N = std::clamp(WorldDefinition.numberOfScreenSets, 0, WORLD_MAX_SCREENSETS);
+    auto report = [&progress](int percent) {
+        if (progress) progress(percent);
+    };
+    std::vector<TSaveFile> copies;
+    for (int i = 0; i < N; ++i) {
+        const std::string& file = WorldDefinition.screenSet[i].filename;
+        report(i * 240 / N / 3 + 10);
+        if (!LoadScreenSetFromFile(file)) return false;
+        report((i * 240 + 80) / N / 3 + 10);
+        ResetWorld(false);
+        report((i * 240 + 160) / N / 3 + 10);
+        level.format = LEVEL_FORMAT;
+        for (TItemCoreStuff& it : level.item) it.glowFactor = 0;
+        copies.push_back({ScreenSetCopyName(file), EncodeLevel(level, TLevelFileFormat::Current)});
+    }
+    m_LevelsCopied = true;
+    // The copies join the next save's pair only together with a progress.save that says so.
+    copies.push_back({PROGRESS_FILE, EncodeProgress(*this)});
+    TProfileEngine& engine = ProfileEngine();
+    std::string error;
+    TSaveManifest written;
+    const bool current = engine.currProfile.get() == this;
+    bool whole = current && engine.savedPairWhole;
+    if (!SavePair(folder, current ? engine.savedManifest : TSaveManifest{}, whole, copies, written,
+                  error)) {
+        Log.LogError("Cannot copy the screen sets into profile " + name + ": " + error, ORIGIN);
+        if (current) engine.savedPairWhole = whole;
+        return false;
+    }
+    if (current) {
+        engine.savedManifest = written;
+        engine.savedPairWhole = true;
+    }
+    screenSetCopies.clear();
+    return true;
+}
+
+bool TProfile::LoadSnapshot(int N) {
+    const fs::path folder = ProfileFolder(name);
+    if (folder.empty()) return false;
+    std::vector<TSaveFile> files;
+    std::vector<uint8_t> bytes;
+    if (!ReadDataFile(SnapshotDataName(N, PROGRESS_FILE), bytes)) {
+        Log.LogWarning("Snapshot #" + std::to_string(N) + " has no progress.save", ORIGIN);
+        return false;
+    }
+    files.push_back({PROGRESS_FILE, bytes});
+    for (const std::string& copy : ScreenSetCopyNames()) {
+        if (ReadDataFile(SnapshotDataName(N, copy), bytes)) files.push_back({copy, bytes});
+    }
+    TProfileEngine& engine = ProfileEngine();
+    const bool current = engine.currProfile.get() == this;
+    // The current pair is the damaged one: the backup is not replaced by it.
+    bool whole = false;
+    TSaveManifest written;
+    std::string error;
+    if (!SavePair(folder, current ? engine.savedManifest : TSaveManifest{}, whole, files, written,
+                  error)) {
+        Log.LogError("Cannot restore snapshot #" + std::to_string(N) + ": " + error, ORIGIN);
+        return false;
+    }
+    if (current) {
+        engine.savedManifest = written;
+        engine.savedPairWhole = true;
+    }
+    screenSetCopies.clear();
+    inventory.clear();
+    vignetteStates.bytes = DefaultVignetteStateBlock();
+    InitializeItemsToFind();
+    return true;
+}
+
+// ---- the engine --------------------------------------------------------------------------------
+
+void TProfileEngine::GetProfilesList() {
+    profileList.clear();
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ProfilesRoot(), ec)) {
+        if (static_cast<int>(profileList.size()) >= MAX_PROFILES) break;
+        if (entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
+        if (fs::is_empty(entry.path(), ec) || ec) continue;
+        const std::string folderName = entry.path().filename().string();
+        std::string reason;
+        if (!IsValidProfileName(folderName.substr(0, PROFILE_NAME_MAXLENGTH), reason)) {
+            Log.LogWarning("Profile folder \"" + folderName + "\" skipped: " + reason, ORIGIN);
+            continue;
+        }
+        const std::string listed = folderName.substr(0, PROFILE_NAME_MAXLENGTH);
+        if (std::find(profileList.begin(), profileList.end(), listed) == profileList.end()) {
+            profileList.push_back(listed);
+        }
+    }
+}
+
+bool TProfileEngine::CreateProfile(std::string_view vName, bool copyLevels) {
+    const fs::path folder = ProfileFolder(vName);
+    if (folder.empty()) return false;
+    if (!tutorialPlaying) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(fs::symlink_status(folder, ec))) {
+            Log.LogError("Cannot create profile folder " + folder.string(), ORIGIN);
+            return false;
+        }
+    }
+    if (currProfile) {
+        currProfile->inventory.clear();
+        currProfile->tasks.clear();
+    }
+    currProfile = std::make_unique<TProfile>(vName);
+    savedManifest = TSaveManifest{};
+    savedPairWhole = false;
+    lensAttachedToMouse = "LENS_NORMAL";
+    currProfile->InitializeItemsToFind();
+    if (copyLevels) currProfile->CopyLevels();
+    const std::string created = currProfile->name;
+    if (std::find(profileList.begin(), profileList.end(), created) == profileList.end()) {
+        profileList.push_back(created);
+    }
+    GameStartProfile = created;
+    if (tutorialPlaying) return true;
+    currProfile->levelID = FIRST_LEVEL;
+    currLevelID = FIRST_LEVEL;
+    currProfile->currentScreenSetID = 13;
+    GenerateLevel(FIRST_LEVEL);
+    return SaveCurrentProfile();
+}
+
+bool TProfileEngine::DeleteProfile(std::string_view vName) {
+    const fs::path folder = ProfileFolder(vName);
+    if (folder.empty()) return false;
+    std::vector<std::string> ours = ScreenSetCopyNames();
+    ours.push_back(PROGRESS_FILE);
+    ours.push_back(MANIFEST_FILE);
+    std::error_code ec;
+    RemoveLeftoverTemporaries(folder);
+    for (const std::string& name : ours) {
+        fs::remove(folder / name, ec);
+        fs::remove(folder / (name + BACKUP_SUFFIX), ec);
+    }
+    // Only a folder left empty goes: anything else in it is not ours to delete.
+    fs::remove(folder, ec);
+    if (currProfile && currProfile->name == vName) {
+        currProfile.reset();
+        savedManifest = TSaveManifest{};
+        savedPairWhole = false;
+    }
+    GetProfilesList();
+    return true;
+}
+
+bool TProfileEngine::LoadProfile(std::string_view vName, bool checkVersion) {
+    const fs::path folder = ProfileFolder(vName);
+    if (folder.empty()) return false;
+    RemoveLeftoverTemporaries(folder);
+    const TPairCheck current = CheckPair(folder, false);
+    const TPairCheck backup = CheckPair(folder, true);
+    if (current.state == TPairState::Missing && backup.state == TPairState::Missing) {
+        return false;
+    }
+    GetProfilesList();
+    auto loaded = std::make_unique<TProfile>(vName);
+    const std::string name = loaded->name;
+    std::string error;
+    bool outOfDate = false;
+    auto accept = [&](const std::string& how, TSaveManifest manifest) {
+        Log.LogStatus("Profile " + name + " loaded from " + how, ORIGIN);
+        currProfile = std::move(loaded);
+        savedManifest = std::move(manifest);
+        savedPairWhole = true;
+        currProfile->Loaded = true;
+        currProfile->show = true;
+        currProfile->UIExists = true;
+        LensIDToStr(currProfile->currLens, lensAttachedToMouse);
+        return true;
+    };
+
+    // 1. The current pair.
+    if (current.state == TPairState::Whole || current.state == TPairState::Unchecked) {
+        const TProgressReadResult result = ReadPair(folder, "", *loaded, checkVersion, error);
+        if (result == TProgressReadResult::Loaded) {
+            const TSaveManifest manifest =
+                current.state == TPairState::Whole ? current.manifest : DescribeFolder(folder);
+            return accept("its save (" + WithSuffix(current.state) + ", generation " +
+                              std::to_string(manifest.generation) + ")",
+                          manifest);
+        }
+        outOfDate = result == TProgressReadResult::OutOfDate;
+        Log.LogError("Profile " + name + ": progress.save cannot be used: " + error, ORIGIN);
+    } else if (current.state == TPairState::Broken) {
+        Log.LogError("Profile " + name + ": the save is not whole: " + current.reason, ORIGIN);
+    }
+
+    // 2. The backup pair, unless the save is only out of date (its backup is as old).
+    if (!outOfDate && backup.state == TPairState::Whole) {
+        loaded = std::make_unique<TProfile>(vName);
+        const TProgressReadResult result =
+            ReadPair(folder, BACKUP_SUFFIX, *loaded, checkVersion, error);
+        if (result == TProgressReadResult::Loaded) {
+            if (!RestoreBackupPair(folder, backup.manifest, error)) {
+                Log.LogError("Profile " + name + ": cannot restore the backup: " + error, ORIGIN);
+            } else {
+                // A copy the backup does not name was written by the broken save after it.
+                std::error_code ec;
+                for (const std::string& copy : ScreenSetCopyNames()) {
+                    if (backup.manifest.Find(copy) == nullptr) fs::remove(folder / copy, ec);
+                }
+                return accept("its backup save (generation " +
+                                  std::to_string(backup.manifest.generation) +
+                                  "), the last save before it could not be used",
+                              backup.manifest);
+            }
+        } else {
+            Log.LogError("Profile " + name + ": the backup cannot be used either: " + error,
+                         ORIGIN);
+        }
+    }
+
+    // 3. The story snapshot of the progression point still readable, tried once.
+    const int32_t P = ReadableProgression(folder);
+    if (P > 0) {
+        currProfile = std::make_unique<TProfile>(vName);
+        savedManifest = TSaveManifest{};
+        savedPairWhole = false;
+        if (currProfile->LoadSnapshot(P)) {
+            Log.LogWarning("Saved data was out of date, profile snapshot #" + std::to_string(P) +
+                               " was reloaded.",
+                           ORIGIN);
+            loaded = std::make_unique<TProfile>(vName);
+            if (ReadPair(folder, "", *loaded, false, error) == TProgressReadResult::Loaded) {
+                loaded->version = SAVE_VERSION;
+                return accept("story snapshot #" + std::to_string(P), savedManifest);
+            }
+            Log.LogError("Profile " + name + ": snapshot #" + std::to_string(P) +
+                             " cannot be read either: " + error,
+                         ORIGIN);
+        }
+    }
+
+    // 4. Nothing can be read: a new game, the unreadable files kept beside it.
+    const std::string aside = SetAsideFiles(folder);
+    Log.LogWarning("Saved data was out of date, snapshot = 0, profile was recreated.", ORIGIN);
+    Log.LogWarning("Profile " + name + ": the files that could not be loaded were kept in " +
+                       (aside.empty() ? std::string("(nowhere: they could not be moved)") : aside),
+                   ORIGIN);
+    if (!CreateProfile(name, false)) return false;
+    return true;
+}
+
+bool TProfileEngine::SaveCurrentProfile() {
+    TProfile* p = currProfile.get();
+    if (p == nullptr || tutorialPlaying) return false;
+    const fs::path folder = ProfileFolder(p->name);
+    if (folder.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    p->currLens = LensStrToID(lensAttachedToMouse);
+    std::vector<TSaveFile> files;
+    std::vector<TScreenSetCopy*> copies;
+    for (auto& [key, copy] : p->screenSetCopies) {
+        if (copy.written || !copy.level) continue;
+        copy.level->format = LEVEL_FORMAT;
+        for (TItemCoreStuff& it : copy.level->item) it.glowFactor = 0;
+        files.push_back({ScreenSetCopyName(copy.fileName),
+                         EncodeLevel(*copy.level, TLevelFileFormat::Current)});
+        copies.push_back(&copy);
+    }
+    files.push_back({PROGRESS_FILE, EncodeProgress(*p)});
+    TSaveManifest written;
+    std::string error;
+    if (!SavePair(folder, savedManifest, savedPairWhole, files, written, error)) {
+        Log.LogError(
+            "Cannot save profile " + p->name + ": " + error + " (the last good save is kept)",
+            ORIGIN);
+        return false;
+    }
+    if (!error.empty()) Log.LogWarning("Profile " + p->name + ": " + error, ORIGIN);
+    savedManifest = std::move(written);
+    for (TScreenSetCopy* copy : copies) copy->written = true;
+    return true;
+}
+
+void TProfileEngine::ChooseStartProfile() {
+    std::string reason;
+    if (!GameStartProfile.empty() && !IsValidProfileName(GameStartProfile, reason)) {
+        Log.LogError("StartProfile \"" + GameStartProfile + "\" ignored: " + reason, ORIGIN);
+        GameStartProfile.clear();
+    }
+    if (GameStartProfile.empty() && !profileList.empty()) GameStartProfile = profileList.front();
+}
+
+bool TProfileEngine::UseStartProfile() {
+    ChooseStartProfile();
+    if (!GameStartProfile.empty() && LoadProfile(GameStartProfile, true)) return true;
+    if (!GameStartProfile.empty() && CreateProfile(GameStartProfile, false)) return true;
+    // The start profile's folder cannot be used (a file in its place, no permission...).
+    return GameStartProfile != "Player" && CreateProfile("Player", false);
+}
