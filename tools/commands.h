@@ -12,3 +12,4 @@ void AddLevelCommand(CLI::App& app);
 void AddWorldCommand(CLI::App& app);
 void AddContentCommand(CLI::App& app);
 void AddParticlesCommand(CLI::App& app);
+void AddSaveCommand(CLI::App& app);

@@ -1,5 +1,5 @@
-// lumora-tool: archives, labels, scripts, screen sets, particles and the sample content, for
-// content authors.
+// lumora-tool: archives, labels, scripts, screen sets, particles, saved games and the sample
+// content, for content authors.
 
 #include <CLI/CLI.hpp>
 
@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     AddWorldCommand(app);
     AddContentCommand(app);
     AddParticlesCommand(app);
+    AddSaveCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "world/level_records.h"
 #include "world/profile_records.h"
+#include "world/progress_file.h"
 #include "world/save_files.h"
 #include "world/short_string.h"
 
@@ -156,6 +158,22 @@ struct TProfileEngine {
     // Called after a screen-set change; nothing to do.
     void UpdateItemInfo() {}
 };
+
+// What a profile folder holds and which save a load would take, without changing anything.
+enum class TLoadChoice { Nothing, Current, Backup, Snapshot, NewGame };
+struct TProfileFolderReport {
+    TPairCheck current;
+    TPairCheck backup;
+    TProgressReadResult currentRead = TProgressReadResult::Damaged;
+    TProgressReadResult backupRead = TProgressReadResult::Damaged;
+    std::string currentError;  // why the current save cannot be used, "" when it can
+    std::string backupError;
+    int32_t progression = -1;  // for Snapshot: the progression point still readable
+    TLoadChoice choice = TLoadChoice::Nothing;
+    std::unique_ptr<TProfile> loaded;  // for Current and Backup
+};
+TProfileFolderReport InspectProfileFolder(const std::filesystem::path& folder,
+                                          std::string_view vName, bool checkVersion);
 
 TProfileEngine& ProfileEngine();
 // The current profile, or nullptr.

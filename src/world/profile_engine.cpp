@@ -56,7 +56,18 @@ std::vector<std::string> ScreenSetCopyNames() {
 // A screen-set copy starts with its own length; a copy whose length disagrees was cut or mixed.
 bool CopiesHaveTheirSize(const fs::path& folder, const std::string& suffix, std::string& error) {
     std::vector<uint8_t> bytes;
-    for (const std::string& name : ScreenSetCopyNames()) {
+    // The world's copies, and any other screen set found there (a tool has no world loaded).
+    std::vector<std::string> names = ScreenSetCopyNames();
+    std::error_code listed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, listed)) {
+        const std::string file = entry.path().filename().string();
+        const std::string ending = ".level" + suffix;
+        if (file.size() > ending.size() && file.ends_with(ending)) {
+            const std::string name = file.substr(0, file.size() - suffix.size());
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+    }
+    for (const std::string& name : names) {
         const fs::path copy = folder / (name + suffix);
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(copy, ec))) continue;
@@ -135,17 +146,6 @@ std::string SetAsideFiles(const fs::path& folder) {
         fs::rename(entry.path(), aside / entry.path().filename(), ec);
     }
     return aside.string();
-}
-
-std::string WithSuffix(TPairState state) {
-    switch (state) {
-        case TPairState::Whole:
-            return "checked against its manifest";
-        case TPairState::Unchecked:
-            return "without a manifest";
-        default:
-            return "";
-    }
 }
 
 }  // namespace
@@ -393,21 +393,60 @@ bool TProfileEngine::DeleteProfile(std::string_view vName) {
     return true;
 }
 
+TProfileFolderReport InspectProfileFolder(const fs::path& folder, std::string_view vName,
+                                          bool checkVersion) {
+    TProfileFolderReport report;
+    report.current = CheckPair(folder, false);
+    report.backup = CheckPair(folder, true);
+    if (report.current.state == TPairState::Missing && report.backup.state == TPairState::Missing) {
+        report.choice = TLoadChoice::Nothing;
+        return report;
+    }
+    bool outOfDate = false;
+    if (report.current.state == TPairState::Whole ||
+        report.current.state == TPairState::Unchecked) {
+        report.loaded = std::make_unique<TProfile>(vName);
+        report.currentRead =
+            ReadPair(folder, "", *report.loaded, checkVersion, report.currentError);
+        if (report.currentRead == TProgressReadResult::Loaded) {
+            report.choice = TLoadChoice::Current;
+            return report;
+        }
+        outOfDate = report.currentRead == TProgressReadResult::OutOfDate;
+    } else if (report.current.state == TPairState::Broken) {
+        report.currentError = report.current.reason;
+    }
+    // An out-of-date save's backup is as old as it: the snapshot is the way forward.
+    if (!outOfDate && report.backup.state == TPairState::Whole) {
+        report.loaded = std::make_unique<TProfile>(vName);
+        report.backupRead =
+            ReadPair(folder, BACKUP_SUFFIX, *report.loaded, checkVersion, report.backupError);
+        if (report.backupRead == TProgressReadResult::Loaded) {
+            report.choice = TLoadChoice::Backup;
+            return report;
+        }
+    } else if (report.backup.state == TPairState::Broken) {
+        report.backupError = report.backup.reason;
+    } else if (report.backup.state == TPairState::Unchecked) {
+        report.backupError = "no backup manifest";
+    }
+    report.loaded.reset();
+    report.progression = ReadableProgression(folder);
+    report.choice = report.progression > 0 ? TLoadChoice::Snapshot : TLoadChoice::NewGame;
+    return report;
+}
+
 bool TProfileEngine::LoadProfile(std::string_view vName, bool checkVersion) {
     const fs::path folder = ProfileFolder(vName);
     if (folder.empty()) return false;
     RemoveLeftoverTemporaries(folder);
-    const TPairCheck current = CheckPair(folder, false);
-    const TPairCheck backup = CheckPair(folder, true);
-    if (current.state == TPairState::Missing && backup.state == TPairState::Missing) {
-        return false;
-    }
+    TProfileFolderReport report = InspectProfileFolder(folder, vName, checkVersion);
+    if (report.choice == TLoadChoice::Nothing) return false;
     GetProfilesList();
-    auto loaded = std::make_unique<TProfile>(vName);
-    const std::string name = loaded->name;
+    const std::string name(vName.substr(0, PROFILE_NAME_MAXLENGTH));
     std::string error;
-    bool outOfDate = false;
-    auto accept = [&](const std::string& how, TSaveManifest manifest) {
+    auto accept = [&](std::unique_ptr<TProfile> loaded, const std::string& how,
+                      TSaveManifest manifest) {
         Log.LogStatus("Profile " + name + " loaded from " + how, ORIGIN);
         currProfile = std::move(loaded);
         savedManifest = std::move(manifest);
@@ -418,50 +457,42 @@ bool TProfileEngine::LoadProfile(std::string_view vName, bool checkVersion) {
         LensIDToStr(currProfile->currLens, lensAttachedToMouse);
         return true;
     };
-
-    // 1. The current pair.
-    if (current.state == TPairState::Whole || current.state == TPairState::Unchecked) {
-        const TProgressReadResult result = ReadPair(folder, "", *loaded, checkVersion, error);
-        if (result == TProgressReadResult::Loaded) {
-            const TSaveManifest manifest =
-                current.state == TPairState::Whole ? current.manifest : DescribeFolder(folder);
-            return accept("its save (" + WithSuffix(current.state) + ", generation " +
-                              std::to_string(manifest.generation) + ")",
-                          manifest);
-        }
-        outOfDate = result == TProgressReadResult::OutOfDate;
-        Log.LogError("Profile " + name + ": progress.save cannot be used: " + error, ORIGIN);
-    } else if (current.state == TPairState::Broken) {
-        Log.LogError("Profile " + name + ": the save is not whole: " + current.reason, ORIGIN);
+    if (!report.currentError.empty()) {
+        Log.LogError("Profile " + name + ": its save cannot be used: " + report.currentError,
+                     ORIGIN);
     }
-
-    // 2. The backup pair, unless the save is only out of date (its backup is as old).
-    if (!outOfDate && backup.state == TPairState::Whole) {
-        loaded = std::make_unique<TProfile>(vName);
-        const TProgressReadResult result =
-            ReadPair(folder, BACKUP_SUFFIX, *loaded, checkVersion, error);
-        if (result == TProgressReadResult::Loaded) {
-            if (!RestoreBackupPair(folder, backup.manifest, error)) {
-                Log.LogError("Profile " + name + ": cannot restore the backup: " + error, ORIGIN);
-            } else {
-                // A copy the backup does not name was written by the broken save after it.
-                std::error_code ec;
-                for (const std::string& copy : ScreenSetCopyNames()) {
-                    if (backup.manifest.Find(copy) == nullptr) fs::remove(folder / copy, ec);
-                }
-                return accept("its backup save (generation " +
-                                  std::to_string(backup.manifest.generation) +
-                                  "), the last save before it could not be used",
-                              backup.manifest);
+    if (report.choice == TLoadChoice::Current) {
+        const bool checked = report.current.state == TPairState::Whole;
+        TSaveManifest manifest = checked ? report.current.manifest : DescribeFolder(folder);
+        const std::string how =
+            "its save (" +
+            std::string(checked ? "checked against its manifest" : "without a manifest") +
+            ", generation " + std::to_string(manifest.generation) + ")";
+        return accept(std::move(report.loaded), how, std::move(manifest));
+    }
+    if (report.choice == TLoadChoice::Backup) {
+        if (RestoreBackupPair(folder, report.backup.manifest, error)) {
+            // A copy the backup does not name was written by the broken save after it.
+            std::error_code ec;
+            for (const std::string& copy : ScreenSetCopyNames()) {
+                if (report.backup.manifest.Find(copy) == nullptr) fs::remove(folder / copy, ec);
             }
-        } else {
-            Log.LogError("Profile " + name + ": the backup cannot be used either: " + error,
-                         ORIGIN);
+            return accept(std::move(report.loaded),
+                          "its backup save (generation " +
+                              std::to_string(report.backup.manifest.generation) +
+                              "), the last save before it could not be used",
+                          report.backup.manifest);
         }
+        Log.LogError("Profile " + name + ": cannot restore the backup: " + error, ORIGIN);
+        report.progression = ReadableProgression(folder);
+    } else if (!report.backupError.empty()) {
+        Log.LogError(
+            "Profile " + name + ": the backup cannot be used either: " + report.backupError,
+            ORIGIN);
     }
 
-    // 3. The story snapshot of the progression point still readable, tried once.
-    const int32_t P = ReadableProgression(folder);
+    // The story snapshot of the progression point still readable, tried once.
+    const int32_t P = report.progression;
     if (P > 0) {
         currProfile = std::make_unique<TProfile>(vName);
         savedManifest = TSaveManifest{};
@@ -470,10 +501,11 @@ bool TProfileEngine::LoadProfile(std::string_view vName, bool checkVersion) {
             Log.LogWarning("Saved data was out of date, profile snapshot #" + std::to_string(P) +
                                " was reloaded.",
                            ORIGIN);
-            loaded = std::make_unique<TProfile>(vName);
+            auto loaded = std::make_unique<TProfile>(vName);
             if (ReadPair(folder, "", *loaded, false, error) == TProgressReadResult::Loaded) {
                 loaded->version = SAVE_VERSION;
-                return accept("story snapshot #" + std::to_string(P), savedManifest);
+                return accept(std::move(loaded), "story snapshot #" + std::to_string(P),
+                              savedManifest);
             }
             Log.LogError("Profile " + name + ": snapshot #" + std::to_string(P) +
                              " cannot be read either: " + error,
@@ -481,14 +513,13 @@ bool TProfileEngine::LoadProfile(std::string_view vName, bool checkVersion) {
         }
     }
 
-    // 4. Nothing can be read: a new game, the unreadable files kept beside it.
+    // Nothing can be read: a new game, the unreadable files kept beside it.
     const std::string aside = SetAsideFiles(folder);
     Log.LogWarning("Saved data was out of date, snapshot = 0, profile was recreated.", ORIGIN);
     Log.LogWarning("Profile " + name + ": the files that could not be loaded were kept in " +
                        (aside.empty() ? std::string("(nowhere: they could not be moved)") : aside),
                    ORIGIN);
-    if (!CreateProfile(name, false)) return false;
-    return true;
+    return CreateProfile(name, false);
 }
 
 bool TProfileEngine::SaveCurrentProfile() {
