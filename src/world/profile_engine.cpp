@@ -2,6 +2,10 @@
 // storage folder, with the fall-backs a damaged save takes (backup, story snapshot, and only
 // then a new game with the unreadable files set aside).
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -53,9 +57,23 @@ std::vector<std::string> ScreenSetCopyNames() {
     return names;
 }
 
+// The length a screen-set file stores in its first 4 bytes, and its real size (-1 when it
+// cannot be read).
+uint32_t StoredLength(const fs::path& path, int64_t& size) {
+    size = -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    uint32_t stored = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::pread(fd, &stored, 4, 0) == 4) {
+        size = info.st_size;
+    }
+    ::close(fd);
+    return stored;
+}
+
 // A screen-set copy starts with its own length; a copy whose length disagrees was cut or mixed.
 bool CopiesHaveTheirSize(const fs::path& folder, const std::string& suffix, std::string& error) {
-    std::vector<uint8_t> bytes;
     // The world's copies, and any other screen set found there (a tool has no world loaded).
     std::vector<std::string> names = ScreenSetCopyNames();
     std::error_code listed;
@@ -71,10 +89,9 @@ bool CopiesHaveTheirSize(const fs::path& folder, const std::string& suffix, std:
         const fs::path copy = folder / (name + suffix);
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(copy, ec))) continue;
-        if (!ReadWholeFile(copy, bytes, error)) return false;
-        uint32_t stored = 0;
-        if (bytes.size() >= 4) std::memcpy(&stored, bytes.data(), 4);
-        if (bytes.size() < 4 || stored != bytes.size()) {
+        int64_t size = -1;
+        const uint32_t stored = StoredLength(copy, size);
+        if (size < 4 || stored != static_cast<uint64_t>(size)) {
             Log.LogError("profile level [" + name + "] is corrupted, bad file size", ORIGIN);
             error = name + " has a bad file size";
             return false;

@@ -48,9 +48,13 @@ inline void PutI32(std::vector<uint8_t>& bytes, std::size_t offset, int32_t valu
     std::memcpy(bytes.data() + offset, &value, 4);
 }
 
-// True when one of the log's most recent lines contains `text`.
+// True when a line of the log's excerpt (its first lines and its most recent ones) contains
+// `text`.
 inline bool RecentLogHas(const std::string& text) {
     const TLogger::Excerpt excerpt = Log.GetExcerpt();
+    for (int i = 0; i < excerpt.TopLineCount; ++i) {
+        if (excerpt.TopLine[i].find(text) != std::string::npos) return true;
+    }
     for (const std::string& line : excerpt.BottomLine) {
         if (line.find(text) != std::string::npos) return true;
     }
