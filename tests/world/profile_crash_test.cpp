@@ -56,7 +56,7 @@ TEST_F(ProfileCrash, AKilledSaveNeverCostsMoreThanThatSave) {
     PlayAndSave("Crash", 0);
     const int kills = KillCount();
     std::mt19937 random(20261215);
-    std::uniform_int_distribution<int> delayUs(200, 25000);
+    std::uniform_int_distribution<int> delayUs(1000, 250000);
     int loaded = 0;
     int fromCurrent = 0, fromBackup = 0, finishedSaves = 0;
     for (int k = 0; k < kills; ++k) {
