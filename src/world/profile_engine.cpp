@@ -399,6 +399,15 @@ bool TProfileEngine::DeleteProfile(std::string_view vName) {
         fs::remove(folder / name, ec);
         fs::remove(folder / (name + BACKUP_SUFFIX), ec);
     }
+    // The saves set aside when they could not be loaded belong to the profile too.
+    std::vector<fs::path> aside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.is_directory(ec) && !entry.is_symlink(ec) &&
+            entry.path().filename().string().starts_with("unreadable-")) {
+            aside.push_back(entry.path());
+        }
+    }
+    for (const fs::path& old : aside) fs::remove_all(old, ec);
     // Only a folder left empty goes: anything else in it is not ours to delete.
     fs::remove(folder, ec);
     if (currProfile && currProfile->name == vName) {

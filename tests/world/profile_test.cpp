@@ -544,9 +544,12 @@ TEST_F(ProfileFiles, DeleteRemovesOurFilesAndKeepsWhatIsNotOurs) {
 
     PlayAndSave("Bea", 1);
     std::ofstream(Folder("Bea") / "notes.txt") << "mine";
+    fs::create_directories(Folder("Bea") / "unreadable-20261215-120000");
+    std::ofstream(Folder("Bea") / "unreadable-20261215-120000" / "progress.save") << "old";
     ASSERT_TRUE(ProfileEngine().DeleteProfile("Bea"));
     EXPECT_TRUE(fs::exists(Folder("Bea") / "notes.txt"));
     EXPECT_FALSE(fs::exists(Folder("Bea") / "progress.save"));
+    EXPECT_FALSE(fs::exists(Folder("Bea") / "unreadable-20261215-120000"));
 }
 
 TEST_F(ProfileFiles, CopyLevelsReportsItsProgressInIntegerSteps) {
