@@ -237,6 +237,83 @@ TEST_F(Input, WindowSystemEventsBecomeClassicCodes) {
     SDL_Quit();
 }
 
+TEST_F(Input, TypedCharacterIsTheOneTheTextEventCarries) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    SetSystemEventsEnabled(true);
+    auto keyEvent = [](Uint32 type, SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.sym = sym;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+    };
+    auto textEvent = [](const char* utf8) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::strcpy(event.text.text, utf8);
+        SDL_PushEvent(&event);
+    };
+    struct Case {
+        const char* what;
+        bool textInput;  // the window system translates presses into text
+        SDL_Keycode sym;
+        SDL_Scancode scancode;
+        Uint16 mod;
+        const char* text;  // the text event after the press, or null
+        int typed;         // the character recorded, 0 for none
+        int notTyped;      // a character that must not be recorded
+    };
+    const Case cases[] = {
+        {"Shift+1", true, SDLK_1, SDL_SCANCODE_1, KMOD_LSHIFT, "!", '!', '1'},
+        {"Shift+a", true, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT, "A", 'A', 'a'},
+        {"AltGr+q", true, SDLK_q, SDL_SCANCODE_Q, KMOD_RALT, "@", '@', 'q'},
+        {"u with diaeresis", true, SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, 0, "\xC3\xBC", 0xFC,
+         '['},
+        {"euro sign, byte 0x80 of the code page", true, SDLK_e, SDL_SCANCODE_E, KMOD_RALT,
+         "\xE2\x82\xAC", 0x80, 'e'},
+        {"a character the code page lacks", true, SDLK_z, SDL_SCANCODE_Z, 0, "\xE4\xB8\xAD", 0,
+         'z'},
+        {"Backspace types no text", true, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, nullptr,
+         KEY_BACKSPACE, 0},
+        {"Return types no text", true, SDLK_RETURN, SDL_SCANCODE_RETURN, 0, nullptr, KEY_RETURN,
+         0},
+        {"Ctrl+c types no text", true, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, nullptr, 0, 'c'},
+        {"without text input the key's own letter", false, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT,
+         nullptr, 'A', 'a'},
+    };
+    for (const Case& c : cases) {
+        ResetInput();
+        if (c.textInput)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+        keyEvent(SDL_KEYDOWN, c.sym, c.scancode, c.mod);
+        if (c.text) textEvent(c.text);
+        Frame({});
+        EXPECT_TRUE(c.typed == 0 || GetKeyState(c.typed)) << c.what;
+        EXPECT_TRUE(c.notTyped == 0 || !GetKeyState(c.notTyped)) << c.what;
+        keyEvent(SDL_KEYUP, c.sym, c.scancode, c.mod);
+        Frame({});
+        const std::vector<int> released =
+            c.typed != 0 ? std::vector<int>{c.typed} : std::vector<int>{};
+        EXPECT_EQ(GetKeyUpEvents(), released) << c.what;
+        Frame({});
+        EXPECT_TRUE(c.typed == 0 || !GetKeyState(c.typed)) << c.what;
+    }
+
+    // Text committed with no key held (an input method) is typed once and let go.
+    ResetInput();
+    SDL_StartTextInput();
+    textEvent("\xC3\xA9");
+    Frame({});
+    EXPECT_TRUE(GetKeyState(0xE9));
+    Frame({});
+    EXPECT_FALSE(GetKeyState(0xE9));
+    SetSystemEventsEnabled(false);
+    SDL_Quit();
+}
+
 TEST(InputScript, ParsesAndSchedulesByFrame) {
     TInputScript script;
     std::string error;

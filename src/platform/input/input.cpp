@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <string_view>
 
 #include "base/text.h"
 
@@ -40,6 +41,9 @@ struct TInputState {
     bool MouseFocus = true;
     bool InputFocus = true;
     uint32_t _LatestApplicationState = 0;
+    // The key whose press the window system's text events belong to, and whether it is held.
+    int TextScanCode = 0;
+    bool TextKeyHeld = false;
     int LastEventType = 0;
     bool QuitArrived = false;
     bool SystemEvents = true;
@@ -95,28 +99,52 @@ int ClassicKeyCode(SDL_Keycode key) {
     return -1;
 }
 
-// The code point of the first character of UTF-8 text when it is below 256, else 0.
-int Latin1CodeOf(const char* text) {
-    auto lead = static_cast<unsigned char>(text[0]);
+// The next code point of UTF-8 text, advancing `at`; U+FFFD for a malformed sequence.
+char32_t NextCodePoint(std::string_view text, size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
     if (lead < 0x80) return lead;
-    if ((lead & 0xE0) != 0xC0) return 0;
-    auto next = static_cast<unsigned char>(text[1]);
-    if ((next & 0xC0) != 0x80) return 0;
-    int code = ((lead & 0x1F) << 6) | (next & 0x3F);
-    return code < 256 ? code : 0;
+    int length = 0;
+    char32_t code = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 1;
+        code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 2;
+        code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 3;
+        code = lead & 0x07;
+    } else {
+        return 0xFFFD;
+    }
+    for (int i = 0; i < length; ++i) {
+        if (at >= text.size()) return 0xFFFD;
+        const auto next = static_cast<unsigned char>(text[at]);
+        if ((next & 0xC0) != 0x80) return 0xFFFD;
+        code = (code << 6) | (next & 0x3F);
+        ++at;
+    }
+    return code;
 }
 
-int& LastKeyDownScanCodeSlot() {
-    static int scanCode = 0;
-    return scanCode;
+// The Windows-1252 byte of a typed character, or 0 when the code page lacks it or it is a
+// control character (those keys are recorded from their key-down instead).
+int TextCode1252(char32_t code) {
+    if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) return 0;
+    if (code < 0x100) return static_cast<int>(code);
+    for (int byte = 0x80; byte < 0xA0; ++byte) {
+        if (lumora::CodePoint1252(static_cast<unsigned char>(byte)) == code) return byte;
+    }
+    return 0;
 }
 
-int LastKeyDownScanCode() {
-    return LastKeyDownScanCodeSlot();
-}
-
+// The character a key-down records by itself. Keys that type something are recorded from the
+// text event that follows, which knows Shift, AltGr, Caps Lock and dead keys; without text input
+// only the key's own letter is known.
 int CharacterOf(SDL_Keycode key, uint16_t mod) {
     if (key <= 0 || key >= 128) return 0;
+    const bool typesText = key >= 32 && key != 127;
+    if (typesText && SDL_IsTextInputActive()) return 0;
     bool upper = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
     if (upper && key >= 'a' && key <= 'z') return key - 32;
     return key;
@@ -309,18 +337,6 @@ bool Translate(const SDL_Event& sdl, TInputEvent& event) {
             event.Key = ClassicKeyCode(sdl.key.keysym.sym);
             event.Character = CharacterOf(sdl.key.keysym.sym, sdl.key.keysym.mod);
             event.ScanCode = sdl.key.keysym.scancode;
-            if (sdl.type == SDL_KEYDOWN) LastKeyDownScanCodeSlot() = event.ScanCode;
-            return true;
-        }
-        case SDL_TEXTINPUT: {
-            // Letters beyond ASCII (accented names) come only as text; they belong to the key
-            // pressed last, whose release ends them.
-            int code = Latin1CodeOf(sdl.text.text);
-            if (code < 128) return false;
-            event.Type = Kind::KeyDown;
-            event.Key = -1;
-            event.Character = code;
-            event.ScanCode = LastKeyDownScanCode();
             return true;
         }
         case SDL_WINDOWEVENT:
@@ -356,12 +372,43 @@ bool Translate(const SDL_Event& sdl, TInputEvent& event) {
     }
 }
 
+// Each character of a text event is a press of the key pressed last, whose release ends it.
+// Text with no key held (an input method committing later) is typed and released at once.
+void ProcessText(TInputState& state, std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const int code = TextCode1252(NextCodePoint(text, at));
+        if (code == 0) continue;
+        TInputEvent event;
+        event.Type = TInputEvent::Kind::KeyDown;
+        event.Key = -1;
+        event.Character = code;
+        event.ScanCode = state.TextScanCode;
+        Process(state, event);
+        if (!state.TextKeyHeld && state.keyUpEvent.size() < MAX_KEY_UP_EVENTS)
+            state.keyUpEvent.push_back(code);
+    }
+}
+
+void FollowTextKey(TInputState& state, const TInputEvent& event) {
+    if (event.Type == TInputEvent::Kind::KeyDown) {
+        state.TextScanCode = event.ScanCode;
+        state.TextKeyHeld = true;
+    } else if (event.Type == TInputEvent::Kind::KeyUp && event.ScanCode == state.TextScanCode) {
+        state.TextKeyHeld = false;
+    }
+}
+
 void ProcessSystemEvents(TInputState& state) {
     if (!state.SystemEvents || SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl) != 0) {
+        if (sdl.type == SDL_TEXTINPUT) {
+            ProcessText(state, sdl.text.text);
+            continue;
+        }
         TInputEvent event;
         if (!Translate(sdl, event)) continue;
+        FollowTextKey(state, event);
         Process(state, event);
         if (sdl.type == SDL_MOUSEWHEEL) {
             event.Type = TInputEvent::Kind::ButtonUp;
