@@ -527,13 +527,6 @@ void PurgeOnDemandVisuals() {
 
 void RenderSceneDebugOverlay() {
     if (!showSceneDebugOverlay) return;
-    lumora::SetDebugLineDrawer(
-        [](float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
-            const auto byte = [](float v) {
-                return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255);
-            };
-            DrawLine(x1, y1, x2, y2, byte(r), byte(g), byte(b), a);
-        });
     for (int i = 0; i < static_cast<int>(level.item.size()); ++i) {
         const TItemCoreStuff& it = level.item[i];
         if (!it.active || !it.visible) continue;
@@ -545,5 +538,14 @@ void RenderSceneDebugOverlay() {
         }
         if (SceneImages().drawText) SceneImages().drawText(it.key.key.Str(), it.X, it.Y);
     }
-    lumora::SetDebugLineDrawer({});
+}
+
+void InstallDebugLineDrawer() {
+    lumora::SetDebugLineDrawer(
+        [](float x1, float y1, float x2, float y2, float r, float g, float b, float a) {
+            const auto byte = [](float v) {
+                return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255);
+            };
+            DrawLine(x1, y1, x2, y2, byte(r), byte(g), byte(b), a);
+        });
 }

@@ -51,6 +51,9 @@ void SetCursorVisible(bool visible);
 void PurgeOnDemandVisuals();
 // Item names and collision outlines of the current location.
 void RenderSceneDebugOverlay();
+// Makes every debug outline (item shapes, scene-node collision volumes, markers) draw through
+// DrawLine, so that it needs SceneImages().lineSegment.
+void InstallDebugLineDrawer();
 
 // Shared images: the full-screen black, the line, the zoom render target (owned by the
 // caller) and the cursor kinds (frame lists, frame delay in ms).

@@ -18,6 +18,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "shell/engine/game_engine.h"
+#include "shell/engine/global_pictures.h"
 #include "shell/engine/world_wiring.h"
 #include "shell/screens/screens.h"
 #include "toolkit/animation/animation_engine.h"
@@ -26,6 +27,7 @@
 #include "toolkit/collision/bounding_box.h"
 #include "toolkit/collision/mouse_handler.h"
 #include "toolkit/scene/scene_roots.h"
+#include "tests/render/render_fixture.h"
 #include "world/world_definition.h"
 #include "world/world_hooks.h"
 
@@ -49,6 +51,7 @@ class ToolkitWiring : public ::testing::Test {
         Log.Create(folder / "lumora.log");
         auto backend = std::make_unique<TSoftwareBackend>(false);
         backend->ResizeScreen(1024, 768);
+        screen = backend.get();
         InstallRenderBackend(std::move(backend), 1024, 768);
         SetSystemEventsEnabled(false);
         ResetInput();
@@ -97,6 +100,7 @@ class ToolkitWiring : public ::testing::Test {
     std::shared_ptr<TManualTickSource> ticks = std::make_shared<TManualTickSource>(1000);
     TInputScript script;
     int frame = 0;
+    TSoftwareBackend* screen = nullptr;
 };
 
 TEST_F(ToolkitWiring, InitializeCreatesTheRootsInTheirOrderAndTheManagers) {
@@ -166,6 +170,25 @@ TEST_F(ToolkitWiring, AnimationsAndTimersFollowTheFrameClock) {
     const float alpha = node->m_Transform.m_Alpha;
     Frame();
     EXPECT_FLOAT_EQ(node->m_Transform.m_Alpha, alpha);
+}
+
+TEST_F(ToolkitWiring, CollisionOutlinesOfInterfaceNodesAreDrawn) {
+    MakeFlatSprite(LineSegment, 8, 2, {255, 255, 255}, 255);
+    auto* node = UI_ROOT_SCENE_NODE->AddChild(std::make_unique<TBaseSceneNode>());
+    node->AddBoundingVolume(
+        std::make_unique<TBoundingBox>(TVec3(100, 100, 0), TVec3(300, 200, 0), "box"));
+    node->m_IsRenderingBoundingVolumes = true;
+    Frame();
+    Frame();
+    // The outline has the box's default debug colour, red; inside the box stays clear.
+    auto red = [&](int x, int y) {
+        const uint8_t* p = screen->Pixels() + y * screen->Pitch() + x * 3;
+        return p[0] > 200 && p[1] < 50 && p[2] < 50;
+    };
+    EXPECT_TRUE(red(200, 100));
+    EXPECT_TRUE(red(100, 150));
+    EXPECT_FALSE(red(200, 150));
+    DisposeSprite(LineSegment);
 }
 
 TEST_F(ToolkitWiring, VignetteLayerShowsOnlyOnTheGameScreen) {

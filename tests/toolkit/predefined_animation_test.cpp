@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "base/files.h"
+#include "base/labels.h"
+
 #include "toolkit/animation/animation_engine.h"
 #include "toolkit/animation/predefined/alpha_animations.h"
 #include "toolkit/animation/predefined/listeners.h"
@@ -154,6 +160,53 @@ TEST_F(PredefinedAnimationTest, ListenersTable) {
     TPlaySoundListener("data\\sounds\\click.ogg").Run();
     SetPlaySoundEffectHandler(nullptr);
     EXPECT_EQ(played, "data\\sounds\\click.ogg");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LaunchDialogExListenerTest, OpensTheLabelWithItsLayoutText) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / "launch_dialog_labels.txt";
+    {
+        // No byte-order mark: little-endian UTF-16.
+        std::ofstream out(file, std::ios::binary);
+        for (char c : std::string("HELLO=Hi\nHELLO_INFO=X:300|Y:200\nBYE=Bye\n")) out << c << '\0';
+    }
+    SetFileSourceResolver(nullptr);
+    ClearLabels();
+    LoadLabels(file.string());
+    struct Opened {
+        std::string label;
+        std::u16string info;
+        std::string avatar;
+        int vignette;
+        bool operator==(const Opened&) const = default;
+    };
+    std::vector<Opened> opened;
+    SetLaunchDialogHandler([&](const std::string& label, const std::u16string& info,
+                               const std::string& avatar, int vignette) {
+        opened.push_back({label, info, avatar, vignette});
+    });
+    struct Case {
+        const char* label;
+        std::vector<Opened> expected;
+    };
+    const Case cases[] = {
+        {"HELLO", {{"HELLO", u"X:300|Y:200", "data\\avatar.png", 7}}},
+        {"BYE", {{"BYE", u"", "data\\avatar.png", 7}}},  // no layout label: defaults
+        {"", {}},                                         // no label: nothing opens
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        TLaunchDialogExListener listener(c.label, "data\\avatar.png", 7);
+        listener.Clone()->Run();
+        EXPECT_EQ(opened, c.expected) << c.label;
+    }
+    SetLaunchDialogHandler({});
+    ClearLabels();
+    fs::remove(file);
 }
 
 }  // namespace

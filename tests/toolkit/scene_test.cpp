@@ -180,14 +180,15 @@ TEST(VisualTest, FrameSteppingTable) {
          false},
         {"looping", 3, true, true, false, 0, {1, 2, 0, 1}, {0, 1, 1, 1}, true},
         {"bouncing", 4, true, true, true, 0, {1, 2, 3, 2, 1, 0, 1}, {0, 0, 1, 1, 1, 2, 2}, true},
+        // The start frame only starts the first run: a reverse run always ends on frame 0.
         {"bouncing above a start frame",
          6,
          true,
          true,
          true,
          2,
-         {3, 4, 5, 4, 3, 2, 3},
-         {0, 0, 1, 1, 1, 2, 2},
+         {3, 4, 5, 4, 3, 2, 1, 0, 1},
+         {0, 0, 1, 1, 1, 1, 1, 2, 2},
          true},
     };
     for (const auto& c : cases) {

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "shell/engine/game_engine.h"
+#include "shell/engine/global_pictures.h"
 #include "story/script_host.h"
+#include "world/scene_render.h"
 #include "world/world_definition.h"
 
 namespace {
@@ -26,4 +28,8 @@ void InstallWorldWiring() {
         loadWorld = LoadWorldDefinition;
     }
     InitializeScriptHost();
+    // Collision outlines of the scene trees (buttons, puzzle pieces) draw on every screen, not
+    // only over the world: the line picture is known from the start.
+    SceneImages().lineSegment = &LineSegment;
+    InstallDebugLineDrawer();
 }

@@ -53,10 +53,8 @@ std::unique_ptr<TVisual> TVisual::Clone() const {
 }
 
 bool TVisual::ReachedRunEnd() const {
-    // A reverse run ends on frame 0, or, when bouncing, on the frame the forward run started
-    // from, so that a bounce never dips below its start frame.
-    if (m_IsPlayingInReverse) return m_CurrentFrameIndex == (m_Bounce ? m_EndFrame : 0);
-    return m_CurrentFrameIndex == m_EndFrame;
+    // A reverse run ends on frame 0 whatever the start frame, bouncing or not.
+    return m_CurrentFrameIndex == (m_IsPlayingInReverse ? 0 : m_EndFrame);
 }
 
 void TVisual::Update(float vElaspedTime) {
@@ -69,7 +67,8 @@ void TVisual::Update(float vElaspedTime) {
         DecrementFrame();
     else
         IncrementFrame();
-    // A non-looping run that just ran off its end has already had its end listeners.
+    // A non-looping run that just ran off its end had its end listeners on the step that reached
+    // the end frame; running them again here would report one end twice.
     const bool stoppedAtEnd = !m_AnimationIsPlaying;
     ExecuteOnFrameListeners();
     if (stoppedAtEnd || !ReachedRunEnd()) return;

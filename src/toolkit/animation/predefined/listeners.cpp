@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/labels.h"
+#include "base/log.h"
 #include "toolkit/sound/sound_wrp.h"
 
 namespace {
@@ -9,7 +11,16 @@ TPlaySoundEffectHandler& SoundHandler() {
     static TPlaySoundEffectHandler handler;
     return handler;
 }
+
+TLaunchDialogHandler& DialogHandler() {
+    static TLaunchDialogHandler handler;
+    return handler;
+}
 }  // namespace
+
+void SetLaunchDialogHandler(TLaunchDialogHandler vHandler) {
+    DialogHandler() = std::move(vHandler);
+}
 
 void SetPlaySoundEffectHandler(TPlaySoundEffectHandler vHandler) {
     SoundHandler() = std::move(vHandler);
@@ -64,4 +75,17 @@ void TTriggerListenerListener::Run() {
     const auto listener = m_Listener;
     if (listener) listener->Run();
     if (m_ResetTriggerOnRun) m_TriggerListener = false;
+}
+
+void TLaunchDialogExListener::Run() {
+    if (m_LabelID.empty()) return;
+    if (!DialogHandler()) {
+        Log.LogWarning("no dialog manager to show dialog " + m_LabelID, "TLaunchDialogExListener");
+        return;
+    }
+    // A missing label reads as its own name, which is no layout: the box keeps its defaults.
+    const std::string info = m_LabelID + "_INFO";
+    const bool hasInfo = getDynamicLabelsIndex(info) >= 0 || getLabelsIndex(info) >= 0;
+    DialogHandler()(m_LabelID, hasInfo ? GetLabel(info) : std::u16string(), m_Avatar,
+                    m_VignetteType);
 }

@@ -99,3 +99,28 @@ class TTriggerListenerListener : public TBaseAnimationListener {
         return std::make_shared<TTriggerListenerListener>(*this);
     }
 };
+
+// Opens a dialog box through the handler the dialog layer installs: the label id, the layout
+// text of its "_INFO" label (empty when there is none), the avatar picture and the close-up type
+// told when the box closes.
+using TLaunchDialogHandler =
+    std::function<void(const std::string& vLabelID, const std::u16string& vInfoText,
+                       const std::string& vAvatar, int vVignetteType)>;
+void SetLaunchDialogHandler(TLaunchDialogHandler vHandler);
+
+class TLaunchDialogExListener : public TBaseAnimationListener {
+  public:
+    std::string m_LabelID;
+    std::string m_Avatar;
+    int m_VignetteType;
+
+    TLaunchDialogExListener(std::string vLabelID, std::string vAvatar, int vVignetteType)
+        : m_LabelID(std::move(vLabelID)),
+          m_Avatar(std::move(vAvatar)),
+          m_VignetteType(vVignetteType) {}
+    // Nothing for an empty label id.
+    void Run() override;
+    std::shared_ptr<TBaseAnimationListener> Clone() const override {
+        return std::make_shared<TLaunchDialogExListener>(*this);
+    }
+};
