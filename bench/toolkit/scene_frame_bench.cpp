@@ -179,10 +179,10 @@ int main() {
     for (int i = 0; i < ANIMATIONS; ++i) {
         TBaseSceneNode* node = nodes[1 + static_cast<size_t>(i * 2 % (static_cast<int>(nodes.size()) - 1))];
         if (i % 2 == 0)
-            animations.push_back(std::make_shared<TRotationAnim>(node, 45.0f, true, false, 0.0f));
+            animations.push_back(MakeAnimation<TRotationAnim>(node, 45.0f, true, false, 0.0f));
         else
             animations.push_back(
-                std::make_shared<TAlphaPulsateAnim>(node, 0.2f, 1.0f, 0.8f, true, false, 0.0f));
+                MakeAnimation<TAlphaPulsateAnim>(node, 0.2f, 1.0f, 0.8f, true, false, 0.0f));
         animations.back()->StartAnimation();
     }
 

@@ -158,7 +158,7 @@ TEST_F(ToolkitWiring, ScriptedInputReachesANodeThroughTheFrame) {
 TEST_F(ToolkitWiring, AnimationsAndTimersFollowTheFrameClock) {
     auto* node = UI_ROOT_SCENE_NODE->AddChild(std::make_unique<TBaseSceneNode>());
     node->m_Transform.m_Alpha = 0;
-    auto fade = std::make_shared<TAlphaAnim>(node, 0.0f, 1.0f, 1.0f, true);  // 1 per second
+    auto fade = MakeAnimation<TAlphaAnim>(node, 0.0f, 1.0f, 1.0f, true);  // 1 per second
     fade->StartAnimation();
     TTimer* timer = GetTimerManager()->AddTimer(1.0f);
     for (int i = 0; i < 25; ++i) Frame();  // 25 x 20 ms; the first frame measures nothing
@@ -198,7 +198,7 @@ TEST_F(ToolkitWiring, VignetteLayerShowsOnlyOnTheGameScreen) {
 
 TEST_F(ToolkitWiring, DestroyReleasesEverythingUnderItsLogLines) {
     auto* node = UI_ROOT_SCENE_NODE->AddChild(std::make_unique<TBaseSceneNode>());
-    auto fade = std::make_shared<TAlphaAnim>(node, 0.0f, 1.0f, 1.0f, true);
+    auto fade = MakeAnimation<TAlphaAnim>(node, 0.0f, 1.0f, 1.0f, true);
     fade->StartAnimation();
     Frame();
     ASSERT_EQ(GetRunningAnimationCount(), 1);

@@ -103,15 +103,15 @@ TEST(EaseTest, BezierStoredFormsRoundTrip) {
 }
 
 TEST(TimeAnimationTest, NonLoopingStepsAndFinishes) {
-    TProbe probe(1000, false, false, TEaseIn);
-    EXPECT_FALSE(probe.Run(400));
-    EXPECT_FALSE(probe.Run(400));
-    EXPECT_TRUE(probe.Run(400));
-    EXPECT_TRUE(probe.Run(400));  // finished: nothing more is applied
-    ASSERT_EQ(probe.values.size(), 3u);
-    EXPECT_NEAR(probe.values[0], 3 * 0.16f - 2 * 0.064f, 1e-5);
-    EXPECT_NEAR(probe.values[1], 3 * 0.64f - 2 * 0.512f, 1e-5);
-    EXPECT_NEAR(probe.values[2], 1.0f, 1e-6);
+    auto probe = MakeAnimation<TProbe>(1000, false, false, TEaseIn);
+    EXPECT_FALSE(probe->Run(400));
+    EXPECT_FALSE(probe->Run(400));
+    EXPECT_TRUE(probe->Run(400));
+    EXPECT_TRUE(probe->Run(400));  // finished: nothing more is applied
+    ASSERT_EQ(probe->values.size(), 3u);
+    EXPECT_NEAR(probe->values[0], 3 * 0.16f - 2 * 0.064f, 1e-5);
+    EXPECT_NEAR(probe->values[1], 3 * 0.64f - 2 * 0.512f, 1e-5);
+    EXPECT_NEAR(probe->values[2], 1.0f, 1e-6);
 }
 
 TEST(TimeAnimationTest, LoopingKeepsTimeInsideThePass) {
@@ -129,13 +129,13 @@ TEST(TimeAnimationTest, LoopingKeepsTimeInsideThePass) {
         {"loop over several passes", false, true, 900, 3300, 200, true},
     };
     for (const auto& c : cases) {
-        TProbe probe(1000, true, c.bounce, TLinear);
-        probe.m_TimeElasped = c.start;
-        probe.m_BounceIncreasing = c.increasing;
-        EXPECT_FALSE(probe.Run(c.step)) << c.name;
-        EXPECT_NEAR(probe.m_TimeElasped, c.expectedT, 1e-3) << c.name;
+        auto probe = MakeAnimation<TProbe>(1000, true, c.bounce, TLinear);
+        probe->m_TimeElasped = c.start;
+        probe->m_BounceIncreasing = c.increasing;
+        EXPECT_FALSE(probe->Run(c.step)) << c.name;
+        EXPECT_NEAR(probe->m_TimeElasped, c.expectedT, 1e-3) << c.name;
         if (c.bounce) {
-            EXPECT_EQ(probe.m_BounceIncreasing, c.expectedIncreasing) << c.name;
+            EXPECT_EQ(probe->m_BounceIncreasing, c.expectedIncreasing) << c.name;
         }
     }
 }
@@ -158,7 +158,7 @@ TEST(DeferredReleaseTest, ReleaseOnAnotherThreadIsNotParkedInThisThreadsWalk) {
 TEST_F(AnimationEngineTest, StartsFromAnotherThreadWhileSteppingAllArrive) {
     constexpr int COUNT = 2000;
     std::vector<std::shared_ptr<TSteps>> animations;
-    for (int i = 0; i < COUNT; ++i) animations.push_back(std::make_shared<TSteps>(1000000));
+    for (int i = 0; i < COUNT; ++i) animations.push_back(MakeAnimation<TSteps>(1000000));
     std::atomic<bool> done{false};
     std::thread loader([&] {
         for (auto& animation : animations) animation->StartAnimation();
@@ -171,17 +171,17 @@ TEST_F(AnimationEngineTest, StartsFromAnotherThreadWhileSteppingAllArrive) {
 }
 
 TEST(TimeAnimationTest, ZeroDurationEndsWithoutDividing) {
-    TProbe once(0, false, false, TLinear);
-    EXPECT_TRUE(once.Run(16));
-    ASSERT_EQ(once.values.size(), 1u);
-    EXPECT_NEAR(once.values[0], 1.0f, 1e-3);
-    TProbe looping(0, true, true, TLinear);
-    EXPECT_FALSE(looping.Run(16));
-    EXPECT_FALSE(std::isnan(looping.values.back()));
+    auto once = MakeAnimation<TProbe>(0, false, false, TLinear);
+    EXPECT_TRUE(once->Run(16));
+    ASSERT_EQ(once->values.size(), 1u);
+    EXPECT_NEAR(once->values[0], 1.0f, 1e-3);
+    auto looping = MakeAnimation<TProbe>(0, true, true, TLinear);
+    EXPECT_FALSE(looping->Run(16));
+    EXPECT_FALSE(std::isnan(looping->values.back()));
 }
 
 TEST_F(AnimationEngineTest, FinishingRunsStopThenFrameListenersInTheSameFrame) {
-    auto animation = std::make_shared<TSteps>(2);
+    auto animation = MakeAnimation<TSteps>(2);
     animation->AddOnStopAnimationListener(Note("stop"));
     animation->AddOnFrameListener(Note("frame"));
     animation->StartAnimation();
@@ -195,7 +195,7 @@ TEST_F(AnimationEngineTest, FinishingRunsStopThenFrameListenersInTheSameFrame) {
 }
 
 TEST_F(AnimationEngineTest, StopListenerRestartingItsAnimationRunsItNextFrame) {
-    auto animation = std::make_shared<TSteps>(1);
+    auto animation = MakeAnimation<TSteps>(1);
     int restarts = 0;
     animation->AddOnStopAnimationListener(TBaseAnimationListenerCallBack(owner, [&] {
         if (++restarts < 3) animation->StartAnimation();
@@ -208,7 +208,7 @@ TEST_F(AnimationEngineTest, StopListenerRestartingItsAnimationRunsItNextFrame) {
 }
 
 TEST_F(AnimationEngineTest, PausedAnimationNeitherStepsNorNotifies) {
-    auto animation = std::make_shared<TSteps>(100);
+    auto animation = MakeAnimation<TSteps>(100);
     animation->AddOnFrameListener(Note("frame"));
     animation->StartAnimation();
     UpdateAnimationEngine(16);
@@ -222,10 +222,10 @@ TEST_F(AnimationEngineTest, PausedAnimationNeitherStepsNorNotifies) {
 }
 
 TEST_F(AnimationEngineTest, PathMovesOnWhenTheFirstAnimationOfANodeStops) {
-    auto a = std::make_shared<TSteps>(1);
-    auto b = std::make_shared<TSteps>(50);
-    auto c = std::make_shared<TSteps>(50);
-    auto path = std::make_shared<TAnimationPath>(a, false);
+    auto a = MakeAnimation<TSteps>(1);
+    auto b = MakeAnimation<TSteps>(50);
+    auto c = MakeAnimation<TSteps>(50);
+    auto path = MakeAnimation<TAnimationPath>(a, false);
     path->AddAnimationToLastNode(b);
     path->AddPathNode(c);
     path->StartAnimation();
@@ -242,7 +242,7 @@ TEST_F(AnimationEngineTest, PathMovesOnWhenTheFirstAnimationOfANodeStops) {
 
 TEST_F(AnimationEngineTest, AnimationDroppingItsLastOwnerFromItsStopListener) {
     // The owner lets go of the animation while the animation's own listener runs.
-    auto holder = std::make_shared<std::shared_ptr<TDelayAnim>>(std::make_shared<TDelayAnim>(10));
+    auto holder = std::make_shared<std::shared_ptr<TDelayAnim>>(MakeAnimation<TDelayAnim>(10));
     std::weak_ptr<TDelayAnim> watch = *holder;
     (*holder)->AddOnStopAnimationListener(
         TBaseAnimationListenerCallBack(owner, [holder] { holder->reset(); }));
@@ -254,8 +254,48 @@ TEST_F(AnimationEngineTest, AnimationDroppingItsLastOwnerFromItsStopListener) {
     EXPECT_TRUE(watch.expired());
 }
 
+// The owner decides how long an animation runs: letting go of it stops it at once, with its stop
+// listeners, whether between frames or from inside the engine's step.
+TEST_F(AnimationEngineTest, ReleasingTheOwnerStopsTheAnimation) {
+    auto between = MakeAnimation<TDelayAnim>(1000);
+    between->AddOnStopAnimationListener(Note("between frames"));
+    std::weak_ptr<TDelayAnim> watchBetween = between;
+    auto during = MakeAnimation<TDelayAnim>(1000);
+    during->AddOnStopAnimationListener(Note("during the step"));
+    std::weak_ptr<TDelayAnim> watchDuring = during;
+    // The path owns the animation it waits on.
+    auto waited = MakeAnimation<TDelayAnim>(1000);
+    waited->AddOnStopAnimationListener(Note("waited on by a path"));
+    auto path = MakeAnimation<TAnimationPath>(std::move(waited), false);
+    path->AddOnStopAnimationListener(Note("path"));
+    std::weak_ptr<TAnimationPath> watchPath = path;
+
+    between->StartAnimation();
+    during->StartAnimation();
+    path->StartAnimation();
+    UpdateAnimationEngine(16);
+    ASSERT_EQ(GetRunningAnimationCount(), 4);
+
+    between.reset();
+    EXPECT_EQ(log, (std::vector<std::string>{"between frames"}));
+    EXPECT_TRUE(watchBetween.expired());
+
+    log.clear();
+    during->AddOnFrameListener(TBaseAnimationListenerCallBack(owner, [&] { during.reset(); }));
+    UpdateAnimationEngine(16);
+    EXPECT_EQ(log, (std::vector<std::string>{"during the step"}));
+    EXPECT_TRUE(watchDuring.expired());
+
+    log.clear();
+    path.reset();
+    EXPECT_EQ(log, (std::vector<std::string>{"waited on by a path", "path"}));
+    EXPECT_TRUE(watchPath.expired());
+    UpdateAnimationEngine(16);
+    EXPECT_EQ(GetRunningAnimationCount(), 0);
+}
+
 TEST_F(AnimationEngineTest, ShutDownEndsEvenWhenAStopListenerAlwaysRestarts) {
-    auto stubborn = std::make_shared<TSteps>(1000);
+    auto stubborn = MakeAnimation<TSteps>(1000);
     stubborn->AddOnStopAnimationListener(
         TBaseAnimationListenerCallBack(owner, [&] { stubborn->StartAnimation(); }));
     stubborn->StartAnimation();

@@ -18,7 +18,7 @@ namespace {
 // Starts an animation on its own (outside the engine) and steps it by hand.
 template <class T, class... Args>
 std::shared_ptr<T> Started(Args&&... args) {
-    auto animation = std::make_shared<T>(std::forward<Args>(args)...);
+    auto animation = MakeAnimation<T>(std::forward<Args>(args)...);
     animation->StartAnimation();
     return animation;
 }
@@ -125,7 +125,7 @@ TEST_F(PredefinedAnimationTest, AnimationOnADestroyedNodeFinishes) {
 TEST_F(PredefinedAnimationTest, DelayRunsItsListenerAndToggleShows) {
     int fired = 0;
     auto owner = std::make_shared<int>(0);
-    auto delay = std::make_shared<TDelayAnim>(
+    auto delay = MakeAnimation<TDelayAnim>(
         100.0f, TBaseAnimationListenerCallBack(owner, [&] { ++fired; }));
     delay->StartAnimation();
     node.m_Transform.SetVisible(false);

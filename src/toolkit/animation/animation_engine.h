@@ -1,5 +1,6 @@
 #pragma once
-// The animation engine: the list of running animations, stepped once per frame, and a queue of
+// The animation engine: the list of running animations (followed, not owned: an animation lives
+// as long as its owners keep it), stepped once per frame, and a queue of
 // start and stop requests applied at the start of the next step, so that animations may be
 // started and stopped from anywhere, including their own Run and their listeners. Starting and
 // stopping may happen on the loading thread (the queue takes a lock); stepping is main-thread.

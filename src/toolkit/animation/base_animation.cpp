@@ -1,6 +1,5 @@
 #include "toolkit/animation/base_animation.h"
 
-#include "base/log.h"
 #include "toolkit/animation/animation_engine.h"
 
 TBaseAnimation::TBaseAnimation(const TBaseAnimation& vOther)
@@ -10,20 +9,11 @@ TBaseAnimation::TBaseAnimation(const TBaseAnimation& vOther)
       m_OnStartAnimationListeners(CloneListeners(vOther.m_OnStartAnimationListeners)),
       m_DisposeListenersOnDestroy(vOther.m_DisposeListenersOnDestroy) {}
 
-TBaseAnimation::~TBaseAnimation() {
-    if (!m_IsRunning) return;
-    m_IsRunning = false;
-    RunListeners(m_OnStopAnimationListeners);
-}
-
 void TBaseAnimation::StartAnimation() {
     if (m_IsRunning) return;
+    // Only an animation being freed has no owner left: its stop listeners may not restart it.
     auto self = weak_from_this().lock();
-    if (!self) {
-        // The engine keeps what it runs alive, so it only takes shared animations.
-        Log.LogWarning("animation not started: create it with std::make_shared", "StartAnimation");
-        return;
-    }
+    if (!self) return;
     m_IsRunning = true;
     AddAnimation(self);
     OnStartAnimation();

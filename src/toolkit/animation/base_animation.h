@@ -2,9 +2,11 @@
 // Animations: objects with a Run step that the animation engine calls once per frame until it
 // reports that it has finished; the engine then stops it, which runs its stop listeners.
 //
-// Animations are shared objects (create them with std::make_shared): the engine holds every
-// running animation, so one that is started and then forgotten by its creator still runs to its
-// end and is freed afterwards. Stop a running animation to cancel it.
+// An animation lives as long as its owners hold it, and no longer: MakeAnimation creates every
+// animation and hands back the owner's reference. The engine only follows running animations,
+// so an animation whose last owner lets go is stopped on the spot (its stop listeners run) and
+// freed. Keep the reference for as long as the animation should run. Creating an animation any
+// other way (on the stack, with new, make_shared or make_unique) does not compile.
 
 #include <memory>
 
@@ -24,8 +26,7 @@ class TBaseAnimation : public std::enable_shared_from_this<TBaseAnimation> {
     // Not running, not paused, listeners cloned.
     TBaseAnimation(const TBaseAnimation& vOther);
     TBaseAnimation& operator=(const TBaseAnimation&) = delete;
-    // A running animation being freed (only at engine shut-down) runs its stop listeners.
-    virtual ~TBaseAnimation();
+    virtual ~TBaseAnimation() = default;
 
     // One step; true when the animation has finished.
     virtual bool Run(float vElaspedTime) = 0;
@@ -53,6 +54,10 @@ class TBaseAnimation : public std::enable_shared_from_this<TBaseAnimation> {
     const TLifeToken& GetLifeToken() const { return m_LifeToken; }
 
   private:
+    // Only the objects MakeAnimation creates are complete: every other way of creating an
+    // animation meets this and fails to compile ("abstract type").
+    virtual void CreatedByMakeAnimation() = 0;
+
     // Keeps this animation alive while its own listeners run: one of them may drop the last
     // reference to it.
     void RunOwnListeners(const TAnimationListenerList& vListeners);
@@ -60,8 +65,27 @@ class TBaseAnimation : public std::enable_shared_from_this<TBaseAnimation> {
     TLifeToken m_LifeToken;
 };
 
+// The object MakeAnimation creates: the animation itself, stopped (with its stop listeners)
+// when its last owner lets it go, while it is still whole.
+template <class T>
+class TMadeAnimation final : public T {
+  public:
+    using T::T;
+    explicit TMadeAnimation(const T& vAnimation) : T(vAnimation) {}
+    ~TMadeAnimation() override { this->StopAnimation(); }
+
+  private:
+    void CreatedByMakeAnimation() override {}
+};
+
+// Creates an animation of type T from T's constructor arguments; the result is its owner.
+template <class T, class... Args>
+std::shared_ptr<T> MakeAnimation(Args&&... vArgs) {
+    return std::make_shared<TMadeAnimation<T>>(std::forward<Args>(vArgs)...);
+}
+
 // Subclasses implement Clone through this.
 template <class T>
 std::shared_ptr<TBaseAnimation> CloneAnimation(const T& vAnimation) {
-    return std::make_shared<T>(vAnimation);
+    return std::make_shared<TMadeAnimation<T>>(vAnimation);
 }

@@ -46,7 +46,7 @@ float AngleFromUp(const TVec3& vOffset) {
 }
 
 std::shared_ptr<TDelayAnim> CloneCarrier(const std::shared_ptr<TDelayAnim>& vCarrier) {
-    if (!vCarrier) return std::make_shared<TDelayAnim>(0.0f);
+    if (!vCarrier) return MakeAnimation<TDelayAnim>(0.0f);
     return std::static_pointer_cast<TDelayAnim>(vCarrier->Clone());
 }
 
@@ -64,8 +64,8 @@ void Aim(float& vCurrent, float& vRate, float vTarget, float vSeconds) {
 }  // namespace
 
 TParticleEmitter::TParticleEmitter()
-    : m_OnStartEmitterCallBackDelayAnim(std::make_shared<TDelayAnim>(0.0f)),
-      m_OnStopEmitterCallBackDelayAnim(std::make_shared<TDelayAnim>(0.0f)) {}
+    : m_OnStartEmitterCallBackDelayAnim(MakeAnimation<TDelayAnim>(0.0f)),
+      m_OnStopEmitterCallBackDelayAnim(MakeAnimation<TDelayAnim>(0.0f)) {}
 
 TParticleEmitter::TParticleEmitter(const TParticleEmitter& vOther)
     : m_NumMaxParticles(vOther.m_NumMaxParticles),

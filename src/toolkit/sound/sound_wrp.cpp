@@ -72,7 +72,7 @@ void TSoundWrp::Init(TSample vSoundEffect, float vVolume, bool vLoop) {
     m_Loop = vLoop;
     m_IsPlaying = false;
     m_CurrentVolume = 0;
-    m_SoundFader = std::make_shared<TFadeSoundAnim>(this);
+    m_SoundFader = MakeAnimation<TFadeSoundAnim>(this);
     m_OnStartSoundCallBackFunction.Clear();
     m_OnStopSoundCallBackFunction.Clear();
     m_globalPause = false;
