@@ -314,6 +314,34 @@ TEST_F(Input, TypedCharacterIsTheOneTheTextEventCarries) {
     SDL_Quit();
 }
 
+TEST_F(Input, HeadlessRunsStayActiveUntilScriptedInputSaysOtherwise) {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    SetSystemEventsEnabled(true);
+    auto windowEvent = [](SDL_WindowEventID id) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = id;
+        SDL_PushEvent(&event);
+    };
+    SetWindowSystemFocusIgnored(true);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    Frame({});
+    EXPECT_TRUE(isWindowActive());
+    Frame({Simple(Kind::FocusLost)});
+    EXPECT_FALSE(isWindowActive());
+    Frame({Simple(Kind::FocusGained)});
+    EXPECT_TRUE(isWindowActive());
+
+    // A window on a desktop follows the window system.
+    SetWindowSystemFocusIgnored(false);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    Frame({});
+    EXPECT_FALSE(isWindowActive());
+    SetSystemEventsEnabled(false);
+    SDL_Quit();
+}
+
 TEST(InputScript, ParsesAndSchedulesByFrame) {
     TInputScript script;
     std::string error;

@@ -47,6 +47,7 @@ struct TInputState {
     int LastEventType = 0;
     bool QuitArrived = false;
     bool SystemEvents = true;
+    bool IgnoreSystemFocus = false;
     std::deque<TInputEvent> Scripted;
     TPictureArea Picture;
 };
@@ -389,6 +390,12 @@ void ProcessText(TInputState& state, std::string_view text) {
     }
 }
 
+bool IsActivation(TInputEvent::Kind kind) {
+    using Kind = TInputEvent::Kind;
+    return kind == Kind::FocusLost || kind == Kind::FocusGained || kind == Kind::Hidden ||
+           kind == Kind::Shown;
+}
+
 void FollowTextKey(TInputState& state, const TInputEvent& event) {
     if (event.Type == TInputEvent::Kind::KeyDown) {
         state.TextScanCode = event.ScanCode;
@@ -408,6 +415,7 @@ void ProcessSystemEvents(TInputState& state) {
         }
         TInputEvent event;
         if (!Translate(sdl, event)) continue;
+        if (state.IgnoreSystemFocus && IsActivation(event.Type)) continue;
         FollowTextKey(state, event);
         Process(state, event);
         if (sdl.type == SDL_MOUSEWHEEL) {
@@ -444,12 +452,18 @@ void SetSystemEventsEnabled(bool enabled) {
     State().SystemEvents = enabled;
 }
 
+void SetWindowSystemFocusIgnored(bool ignored) {
+    State().IgnoreSystemFocus = ignored;
+}
+
 void ResetInput() {
     TInputState& state = State();
     bool systemEvents = state.SystemEvents;
+    bool ignoreSystemFocus = state.IgnoreSystemFocus;
     TPictureArea picture = state.Picture;
     state = TInputState{};
     state.SystemEvents = systemEvents;
+    state.IgnoreSystemFocus = ignoreSystemFocus;
     state.Picture = picture;
     _LeftButtonClick = _MiddleButtonClick = _RightButtonClick = false;
     _AnticipatedLeftButtonClick = false;

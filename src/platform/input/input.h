@@ -84,6 +84,9 @@ void PollEvents();
 void QueueInputEvent(const TInputEvent& event);
 // Whether PollEvents also reads the window system's queue (off for tests without SDL).
 void SetSystemEventsEnabled(bool enabled);
+// A headless run has nobody to take the focus away: the window system's focus and visibility
+// reports are then ignored, and only scripted ones make the window inactive.
+void SetWindowSystemFocusIgnored(bool ignored);
 // Back to the start-of-process state (nothing held, window active).
 void ResetInput();
 

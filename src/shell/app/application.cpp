@@ -482,6 +482,7 @@ void PrepareRun(TRunState& run, const TCommandLine& commandLine) {
     showDebugInfo = commandLine.DebugInfo;
     if (commandLine.FixedStep > 0) SetFixedFrameStep(commandLine.FixedStep);
     SetCrashDialogHeadless(commandLine.Headless);
+    SetWindowSystemFocusIgnored(commandLine.Headless);
     if (!commandLine.InputFile.empty()) {
         std::string error;
         run.HasScript = run.Script.Load(commandLine.InputFile, error);
