@@ -15,6 +15,15 @@
 #include <cstdint>
 #include <cstring>
 
+// The processor is asked which clone to use by a resolver that runs while the program is being
+// loaded, before ThreadSanitizer's run time exists: a ThreadSanitizer build keeps the baseline
+// loops only.
+#if defined(__SANITIZE_THREAD__)
+#define LUMORA_SIMD_CLONES
+#else
+#define LUMORA_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace lumora::spans {
 
 using TBytes16 = uint8_t __attribute__((vector_size(16)));
@@ -171,7 +180,7 @@ template <typename GroupFn>
 
 // `room`: the caller can spare 48 bytes past the end of d and s and 16 past k, which a run
 // shorter than 16 pixels then reads, and writes back unchanged in d.
-__attribute__((target_clones("avx2", "default"))) inline void BlendRun(uint8_t* d, const uint8_t* s,
+LUMORA_SIMD_CLONES inline void BlendRun(uint8_t* d, const uint8_t* s,
                                                                        const uint8_t* k, int n,
                                                                        bool room = false) {
     ByGroups(
@@ -181,7 +190,7 @@ __attribute__((target_clones("avx2", "default"))) inline void BlendRun(uint8_t* 
         room);
 }
 
-__attribute__((target_clones("avx2", "default"))) inline void AddRun(uint8_t* d, const uint8_t* s,
+LUMORA_SIMD_CLONES inline void AddRun(uint8_t* d, const uint8_t* s,
                                                                      const uint8_t* k, int n,
                                                                      bool room = false) {
     ByGroups(
@@ -192,14 +201,14 @@ __attribute__((target_clones("avx2", "default"))) inline void AddRun(uint8_t* d,
 }
 
 // The render target's opacity after a blend: the coefficient wherever a pixel was written.
-__attribute__((target_clones("avx2", "default"))) inline void BlendAlphaRun(uint8_t* a,
+LUMORA_SIMD_CLONES inline void BlendAlphaRun(uint8_t* a,
                                                                             const uint8_t* k,
                                                                             int n) {
     for (int i = 0; i < n; ++i) a[i] = k[i] != 0 ? k[i] : a[i];
 }
 
 // The render target's opacity after an addition: the coefficient added, saturated.
-__attribute__((target_clones("avx2", "default"))) inline void AddAlphaRun(uint8_t* a,
+LUMORA_SIMD_CLONES inline void AddAlphaRun(uint8_t* a,
                                                                           const uint8_t* k, int n) {
     for (int i = 0; i < n; ++i) a[i] = static_cast<uint8_t>(std::min(a[i] + k[i], 255));
 }
@@ -223,7 +232,7 @@ template <typename ByteFn>
 }
 
 // The blitter's coefficients: texel alpha minus the fade, clamped to 0..255.
-__attribute__((target_clones("avx2", "default"))) inline void FadeRun(uint8_t* k,
+LUMORA_SIMD_CLONES inline void FadeRun(uint8_t* k,
                                                                       const uint8_t* alpha,
                                                                       int fade, int n) {
     // The fade is at most 255; below -255 it saturates every coefficient all the same.
@@ -239,7 +248,7 @@ __attribute__((target_clones("avx2", "default"))) inline void FadeRun(uint8_t* k
 }
 
 // The coefficients of an addition: texel alpha scaled by the remaining strength 256 - fade.
-__attribute__((target_clones("avx2", "default"))) inline void StrengthRun(uint8_t* k,
+LUMORA_SIMD_CLONES inline void StrengthRun(uint8_t* k,
                                                                           const uint8_t* alpha,
                                                                           int fade, int n) {
     const int strength = 256 - fade;
@@ -269,7 +278,7 @@ __attribute__((target_clones("avx2", "default"))) inline void StrengthRun(uint8_
 }
 
 // s := (s x tint) >> 8 per channel, `tint` holding the red, green and blue factors.
-__attribute__((target_clones("avx2", "default"))) inline void TintRun(uint8_t* out,
+LUMORA_SIMD_CLONES inline void TintRun(uint8_t* out,
                                                                       const uint8_t* s,
                                                                       const uint8_t (&tint)[3],
                                                                       int n) {

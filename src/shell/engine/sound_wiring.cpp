@@ -1,5 +1,6 @@
 #include "shell/engine/sound_wiring.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@
 namespace {
 
 std::unique_ptr<TSoundManager> soundManager;
+// The manager as every other reader sees it: the loading thread builds it while the main thread
+// already pumps the music, so it is published only once complete.
+std::atomic<TSoundManager*> liveSoundManager{nullptr};
 std::unique_ptr<TSoundSweetnersManager> sweetnersManager;
 std::thread::id mainThread;
 bool installed = false;
@@ -51,7 +55,7 @@ std::vector<std::string> ScreenSetNames() {
 }
 
 void PlayEffect(std::string_view vName, float vVolume) {
-    if (soundManager) soundManager->PlayOneShotSound(vName, vVolume);
+    if (TSoundManager* manager = liveSoundManager.load()) manager->PlayOneShotSound(vName, vVolume);
 }
 
 // Runs on the loading thread, inside TGameEngine::Initialize.
@@ -65,6 +69,7 @@ void CreateSoundManagers() {
     hooks.Play = [](const std::string& vFilePath) { PlayEffect(vFilePath, 1); };
     sweetnersManager = std::make_unique<TSoundSweetnersManager>(std::move(hooks));
     sweetnersManager->Create(ScreenSetNames());
+    liveSoundManager.store(soundManager.get());
 }
 
 void UpdateSweetners() {
@@ -74,17 +79,17 @@ void UpdateSweetners() {
 
 void PumpMusic() {
     MusicPump();
-    if (soundManager) soundManager->CollectFinishedSounds();
+    if (TSoundManager* manager = liveSoundManager.load()) manager->CollectFinishedSounds();
 }
 
 // The loop mutes the music right after this and brings it back right after ResumeSounds.
 void PauseSounds() {
-    if (soundManager) soundManager->GlobalPauseAll();
+    if (TSoundManager* manager = liveSoundManager.load()) manager->GlobalPauseAll();
     Log.LogStatus("Window inactive: sounds paused, music muted", "Focus");
 }
 
 void ResumeSounds() {
-    if (soundManager) soundManager->GlobalResumeAll();
+    if (TSoundManager* manager = liveSoundManager.load()) manager->GlobalResumeAll();
     Log.LogStatus("Window active: sounds resumed, music at " +
                       std::to_string(lumora::Round(_PauseMusicVolume * 100)) + "%",
                   "Focus");
@@ -93,7 +98,7 @@ void ResumeSounds() {
 }  // namespace
 
 TSoundManager* GetSoundManager() {
-    return soundManager.get();
+    return liveSoundManager.load();
 }
 
 TSoundSweetnersManager* GetSoundSweetnersManager() {
@@ -120,7 +125,10 @@ void InstallSoundWiring() {
     Chain(engine.CreateManagers, CreateSoundManagers);
     Chain(engine.UpdateBeforeScreen, UpdateSweetners);
     Chain(engine.Dispose["Disposing Sweetners Manager"], [] { sweetnersManager.reset(); });
-    Chain(engine.Dispose["Disposing Sound Manager"], [] { soundManager.reset(); });
+    Chain(engine.Dispose["Disposing Sound Manager"], [] {
+        liveSoundManager.store(nullptr);
+        soundManager.reset();
+    });
 
     SetPlaySoundEffectHandler(PlayEffect);
 }

@@ -28,10 +28,6 @@ TMouseHandler::~TMouseHandler() {
 
 std::unique_ptr<TMouseHandler> TMouseHandler::Create() {
     auto handler = std::make_unique<TMouseHandler>();
-    TMouse mouse;
-    GetMouseInput(mouse);
-    handler->Update(mouse.X, mouse.Y, mouse.Left, mouse.Middle, mouse.Right, mouse.Scroll);
-    handler->m_OldMouseState = handler->m_NewMouseState;
     handler->ResetEvents();
     MOUSE_HANDLER = handler.get();
     return handler;
@@ -57,6 +53,11 @@ void TMouseHandler::Update(int vMouseX, int vMouseY, bool vLeftButtonDown, bool 
     m_NewMouseState.Scroll = vScroll;
     m_NewMouseState.X = WindowToLogicalX(vMouseX, geometry.windowWidth, geometry.bandScale);
     m_NewMouseState.Y = WindowToLogicalY(vMouseY, geometry.windowHeight);
+    // The first frame only learns where the mouse is: nothing has moved or been pressed yet.
+    if (!m_HasMouseState) {
+        m_OldMouseState = m_NewMouseState;
+        m_HasMouseState = true;
+    }
 
     TBaseSceneNode* over = m_CurrentMouseOverTarget.Get();
     if (!over) return;

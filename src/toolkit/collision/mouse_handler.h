@@ -31,13 +31,15 @@ class TMouseHandler {
     TWeakRef<TBaseSceneNode> m_CurrentMouseMiddleButtonDownTarget;
     TWeakRef<TBaseSceneNode> m_CurrentMouseRightButtonDownTarget;
     TWeakRef<TBaseSceneNode> m_CurrentMouseOverTarget;
+    bool m_HasMouseState = false;
 
     TMouseHandler() = default;
     ~TMouseHandler();
     TMouseHandler(const TMouseHandler&) = delete;
     TMouseHandler& operator=(const TMouseHandler&) = delete;
 
-    // Reads the current mouse from the input layer, converts it and becomes MOUSE_HANDLER.
+    // Becomes MOUSE_HANDLER. It may be made on the loading thread, so it reads no input: the
+    // first Update takes the mouse as it is then, with no event.
     static std::unique_ptr<TMouseHandler> Create();
 
     // Window-pixel position and buttons of this frame.
