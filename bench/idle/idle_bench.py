@@ -3,8 +3,8 @@
 under Xvfb: the paced loop against the same build with pacing off ("LimitFrameRate=0" in
 GameSettings.ini) as the peer, interleaved, several samples each, median and spread. The paced
 runs also give the frame pacing the game logs at exit. Both sides must reach the title and end
-normally, or the benchmark fails. LUMORA_BENCH_FAULT=idle gives the unpaced side a data folder
-without the title screen, so that it never gets there and the run fails."""
+normally, or the benchmark fails. LUMORA_BENCH_FAULT=idle gives the unpaced side an empty data folder:
+it does not reach the title or end normally there, and the run fails."""
 import os, re, shutil, statistics, subprocess, sys, tempfile, time
 
 GAME, DATA = sys.argv[1], sys.argv[2]
