@@ -234,9 +234,14 @@ void CacheJob() {
 void ThreadBody(int job) {
     auto& t = T();
     Log.LogStatus("**** Loading Threaded Launched " + Number(job), THREAD_ORIGIN);
+    // While the thread decodes a file it extracted, the main thread's own requests must not
+    // delete it: extracts stay until the job is over, then go.
+    pck_SetAutoDelete(false);
     // Whatever happens in the job, the flag is cleared and the main thread told.
     struct TClearRunning {
         ~TClearRunning() {
+            pck_SetAutoDelete(true);
+            pck_PurgeFiles();
             auto& thread = T();
             {
                 std::lock_guard lock(thread.isRunningCS);

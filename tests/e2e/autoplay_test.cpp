@@ -64,7 +64,8 @@ struct TRun {
     }
 };
 
-TRun Play(const std::string& name) {
+// `application` holds the content: the loose build of it, or a folder with data.pak alone.
+TRun Play(const std::string& name, const std::string& application = LUMORA_APPLICATION_DIR) {
     TRun run;
     run.Folder = fs::temp_directory_path() / name;
     fs::remove_all(run.Folder);
@@ -74,7 +75,7 @@ TRun Play(const std::string& name) {
     const std::string command =
         "XDG_DATA_HOME=" + (run.Folder / "home" / "data").string() +
         " XDG_RUNTIME_DIR=" + (run.Folder / "home" / "run").string() + " " + LUMORA_BINARY +
-        " --headless --data " + LUMORA_APPLICATION_DIR + " --fixed-step 20 --seed 1 --frames " +
+        " --headless --data " + application + " --fixed-step 20 --seed 1 --frames " +
         std::to_string(FramesToPlay()) + " --input " + INPUT.string() + " --contact-sheet " +
         run.Sheet().string() + " --summary " + (run.Folder / "summary.txt").string() +
         " WINDOW SOFTWARE >" + (run.Folder / "out.txt").string() + " 2>&1";
@@ -192,9 +193,14 @@ TEST_F(Autoplay, PlaysTheSampleThroughWithoutErrorsAndShowsTheExpectedFrames) {
         fs::copy_file(run.Sheet(), kept, fs::copy_options::overwrite_existing, ignored);
 }
 
+// The second run reads everything from data.pak, extracting while the loading thread decodes:
+// the same frames, and no picture lost to the other thread's extracts.
 TEST_F(Autoplay, TwoRunsGiveTheSameFramesAndTheSameSummary) {
+    const fs::path packed = fs::temp_directory_path() / "packed";
+    fs::create_directories(packed);
+    fs::copy_file(LUMORA_PACKED_CONTENT, packed / "data.pak");
     const TRun first = Play("first");
-    const TRun second = Play("second");
+    const TRun second = Play("second", packed.string());
     ASSERT_EQ(first.ExitCode, 0);
     ASSERT_EQ(second.ExitCode, 0);
     const TRgbImage a = LoadPng(first.Sheet());
@@ -208,6 +214,7 @@ TEST_F(Autoplay, TwoRunsGiveTheSameFramesAndTheSameSummary) {
     const std::string folder = first.Folder.string();
     summary.replace(summary.find(folder), folder.size(), second.Folder.string());
     EXPECT_EQ(summary, second.Summary());
+    EXPECT_NE(summary.find("Errors logged: 0\n"), std::string::npos) << summary;
 }
 
 }  // namespace
