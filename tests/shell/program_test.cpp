@@ -231,14 +231,7 @@ TEST_F(Program, FirstWindowedStartIsCentredOnThePrimaryScreen) {
         std::ofstream(Storage() / "GameSettings.ini")
             << "[Setup]\r\nFullscreen=0\r\nRenderingDriver=SOFTWARE\r\nResolution="
             << c.resolution << "\r\n";
-        const int exitCode = Run("--frames 3 --fixed-step 20", "SDL_VIDEODRIVER=x11");
-        // Several X servers started at once on a shared machine can leave this one unreachable;
-        // that says nothing about where the window goes.
-        if (exitCode != 0 && ReadAll(Storage() / "lumora.log").find("(x11 not available)") !=
-                                 std::string::npos) {
-            GTEST_SKIP() << "the X server cannot be reached";
-        }
-        ASSERT_EQ(exitCode, 0) << c.resolution;
+        ASSERT_EQ(Run("--frames 3 --fixed-step 20", "SDL_VIDEODRIVER=x11"), 0) << c.resolution;
         const std::string settings = ReadAll(Storage() / "GameSettings.ini");
         EXPECT_NE(settings.find("WindowX=" + std::to_string(c.x) + "\r\n"), std::string::npos)
             << c.resolution << "\n" << settings;
