@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 
 #include "temp_folder.h"
@@ -59,9 +61,29 @@ TEST_F(SampleContent, BuildsWithoutErrors) {
     EXPECT_GT(report_.made, 0);
 }
 
+// The emitter types of every particle file the sample ships.
+std::set<std::string> ParticleTypes(const std::function<fs::path(const char*)>& file) {
+    std::set<std::string> types;
+    for (const char* name : {"data\\particles\\Interface.dat", "data\\particles\\Farm.dat",
+                             "data\\particles\\Meadow.dat"}) {
+        std::ifstream in(file(name), std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+        TParticleFileContents contents;
+        std::string error;
+        if (DecodeParticleFile(bytes, contents, error) != TParticleFileError::None) {
+            ADD_FAILURE() << name << ": " << error;
+            continue;
+        }
+        for (const auto& emitter : contents.m_Emitters) types.insert(emitter->m_EmitterType);
+    }
+    return types;
+}
+
 TEST_F(SampleContent, ParticleFilesHoldTheEffectsTheGameAsksFor) {
     std::set<std::string> types;
-    for (const char* name : {"data\\particles\\Interface.dat", "data\\particles\\Farm.dat"}) {
+    for (const char* name : {"data\\particles\\Interface.dat", "data\\particles\\Farm.dat",
+                             "data\\particles\\Meadow.dat"}) {
         std::ifstream in(File(name), std::ios::binary);
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                          std::istreambuf_iterator<char>()};
@@ -158,11 +180,37 @@ TEST_F(SampleContent, FontsOpenUnderTheNamesTheEngineAsksFor) {
     EXPECT_GT(fs::file_size(File("data\\font\\DejaVu-LICENSE.txt")), 0u);
 }
 
+// What the item scripts name by text is only found when they run: every data file they play or
+// load and every emitter type they create must be in the built data.
+TEST_F(SampleContent, ScriptsNameOnlyDataAndEmittersThatExist) {
+    const std::set<std::string> types = ParticleTypes([](const char* name) { return File(name); });
+    const std::regex dataName(R"('((data|data_i18n)\\[^']+)')", std::regex::icase);
+    const std::regex emitter(R"(CreateEmitter\('[^']*',\s*'([^']*)')", std::regex::icase);
+    int scripts = 0;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(LUMORA_SOURCE_DIR) / "content" / "levels")) {
+        if (entry.path().extension() != ".pas") continue;
+        ++scripts;
+        std::ifstream in(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        for (std::sregex_iterator m(text.begin(), text.end(), dataName), end; m != end; ++m) {
+            const std::string name = (*m)[1];
+            EXPECT_TRUE(fs::is_regular_file(File(name.c_str())))
+                << entry.path().filename() << " names " << name;
+        }
+        for (std::sregex_iterator m(text.begin(), text.end(), emitter), end; m != end; ++m) {
+            EXPECT_TRUE(types.count((*m)[1])) << entry.path().filename() << " creates " << (*m)[1];
+        }
+    }
+    EXPECT_GT(scripts, 20);
+}
+
 TEST_F(SampleContent, HasTheWorldFilesANewGameReads) {
     EXPECT_TRUE(fs::is_regular_file(File("data\\WorldDefinition.ini")));
     // New games start at level 9; the hidden-object lists are read from level 0 up to the
     // first missing file, so every level file before it must exist.
     EXPECT_GT(fs::file_size(File("data\\levels\\Farm.level")), 0u);
+    EXPECT_GT(fs::file_size(File("data\\levels\\Meadow.level")), 0u);
     for (int level = 0; level <= 9; ++level) {
         std::string name = "data\\levels\\level" + std::to_string(level) + ".ini";
         EXPECT_TRUE(fs::is_regular_file(File(name.c_str()))) << name;

@@ -1,0 +1,6 @@
+{ The water lily: light glitters on the pond round it. }
+begin
+  DeleteEmitter('PondSparkle');
+  CreateEmitter('PondSparkle', 'PondSparkle', false, false, false, true, 0);
+  StartEmitter('PondSparkle');
+end.
