@@ -1,6 +1,5 @@
 // Host functions on the game as a whole: progression, interface and program; cutscenes; labels;
-// random numbers and the debug message; the functions that answer with constants; and the
-// answers of the functions whose subsystem is not built yet.
+// random numbers and the debug message; and the functions that answer with constants.
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +21,6 @@
 #include "world/world_state.h"
 
 using lumora::script::THostCall;
-using lumora::script::TScriptValue;
 
 namespace {
 
@@ -139,14 +137,6 @@ void RegisterStoryMedia(lumora::script::TScriptEngine& e) {
         level.item[item].IdleCoef = 2;
         ItemToPick = c.Str(0);
     });
-    Bind(e, "PlayBackgroundMusic", [](THostCall& c) {
-        level.lastGameMusicPlayed = StoredText(c.Str(0));
-        SayNotAvailableYet("PlayBackgroundMusic");
-    });
-    Bind(e, "PlayBackgroundMusicNoFade", [](THostCall& c) {
-        level.lastGameMusicPlayed = StoredText(c.Str(0));
-        SayNotAvailableYet("PlayBackgroundMusicNoFade");
-    });
     // A lens is never owned in this game: the profile answers false for every name.
     Bind(e, "HasLens", [](THostCall& c) { c.ReturnBool(false); });
 }
@@ -166,12 +156,6 @@ void RegisterConstants(lumora::script::TScriptEngine& e) {
     }
 }
 
-// The functions still waiting for their subsystem whose unknown answer is not the engine's zero.
-void RegisterWaitingAnswers(lumora::script::TScriptEngine& e) {
-    Bind(e, "GetLoopingSoundEffectVolume",
-         NotAvailableYet("GetLoopingSoundEffectVolume", TScriptValue::Real(-1.0)));
-}
-
 }  // namespace
 
 void SeedScriptRandom(uint32_t seed) {
@@ -183,5 +167,4 @@ void RegisterGameFunctions(lumora::script::TScriptEngine& engine) {
     RegisterInterfaceAndGame(engine);
     RegisterStoryMedia(engine);
     RegisterConstants(engine);
-    RegisterWaitingAnswers(engine);
 }

@@ -430,4 +430,5 @@ void RegisterHostFunctions(lumora::script::TScriptEngine& engine) {
     RegisterStoryFunctions(engine);
     RegisterGameFunctions(engine);
     RegisterEmitterFunctions(engine);
+    RegisterSoundFunctions(engine);
 }

@@ -12,8 +12,10 @@ void RegisterItemFunctions(lumora::script::TScriptEngine& engine);
 // The profile's story variables and the navigation between locations and screen sets.
 void RegisterStoryFunctions(lumora::script::TScriptEngine& engine);
 // Progression, interface and game; the cutscenes, mini-games, labels and the functions that
-// answer with constants; and the unknown answers of the functions whose subsystem is not there.
+// answer with constants.
 void RegisterGameFunctions(lumora::script::TScriptEngine& engine);
+// Sound effects, looping sounds and the background music.
+void RegisterSoundFunctions(lumora::script::TScriptEngine& engine);
 
 void RegisterHostFunctions(lumora::script::TScriptEngine& engine);
 

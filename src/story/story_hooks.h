@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class TSoundManager;
+
 // A change of screen set asked for by GotoScreenSet: the game frame fades out while
 // screenSetToLaunch is set and then loads screenSetToLoad. Empty: nothing asked.
 extern std::string screenSetToLaunch;
@@ -25,6 +27,10 @@ struct TStoryHooks {
     std::function<void()> exitGame;
     // Whether screen-set changes show the loading screen.
     std::function<void(bool show)> setShowLoadingScreen;
+    // The game's sound manager; null (or no hook) before the engine exists.
+    std::function<TSoundManager*()> soundManager;
+    // Whether a cutscene plays now (it keeps the music it started).
+    std::function<bool()> isCutscenePlaying;
     // The frame clock's game time, milliseconds.
     std::function<double()> chrono;
 };

@@ -928,8 +928,8 @@ TEST_F(Catalogue, ProgressionInterfaceAndGame) {
 }
 
 // The functions whose subsystem is not built yet: each says once that it is not available yet
-// and answers its unknown value. (PlayBackgroundMusic and PlayBackgroundMusicNoFade already
-// remember the music for the screen set; only the playing waits.)
+// and answers its unknown value. The sound and music functions are tried on a real sound
+// manager in sound_functions_test.cpp.
 const std::vector<std::string> WAITING_FUNCTIONS = {
     // inventory and tools
     "HasItem",
@@ -963,23 +963,6 @@ const std::vector<std::string> WAITING_FUNCTIONS = {
     "DoesTaskExist",
     "SetHighlightedTask",
     "ReplaceTask",
-    // sound and music
-    "PlaySoundEffect",
-    "PauseSoundEffect",
-    "ResumeSoundEffect",
-    "StopSoundEffect",
-    "PlayBackgroundMusic",
-    "PlayBackgroundMusicNoFade",
-    "StopBackgroundMusic",
-    "StopBackgroundMusicNofade",
-    "GetCurrentMusic",
-    "PlayLoopingSoundEffect",
-    "StopLoopingSoundEffect",
-    "PauseLoopingSoundEffect",
-    "ResumeLoopingSoundEffect",
-    "SetLoopingSoundEffectVolume",
-    "GetLoopingSoundEffectVolume",
-    "IsLoopingSoundEffectPlaying",
     // dialogs
     "ShowDialog",
     "ShowDialogDetailed",
@@ -1029,10 +1012,8 @@ TEST_F(Catalogue, WaitingFunctionsSayItOnceAndAnswerTheirUnknownValue) {
     }
     EXPECT_EQ(waiting, WAITING_FUNCTIONS);
     Run({{"unknown values",
-          "Say(N(GetLoopingSoundEffectVolume('rain'))); Say(B(HasItem('x'))); "
-          "Say(I(GetIngrLeft())); Say(GetCurrentMusic()); Say(B(DoesTaskExist('TASK_X'))); "
-          "Say(I(PlayLoopingSoundEffect('rain', 'rain.ogg', 1, 0)));",
-          {"-1", "F", "0", "", "F", "0"}}});
+          "Say(B(HasItem('x'))); Say(I(GetIngrLeft())); Say(B(DoesTaskExist('TASK_X')));",
+          {"F", "0", "F"}}});
 }
 
 TEST_F(Catalogue, AvoidingAMouseOnTheReferencePointMovesAway) {
