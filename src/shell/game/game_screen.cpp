@@ -36,33 +36,47 @@ namespace {
 
 constexpr const char* ORIGIN = "GameScreen";
 
+// How the developer start tells that the profile is already where a name points: in that screen
+// set, or at that level number; TOWER_ZONE1 always starts its level afresh.
+enum class TAlreadyAt { Never, ScreenSet, LevelNumber };
+
 struct TLevelName {
     std::string_view name;
-    int level;
+    int level;  // the level generated when the profile is not there yet
+    TAlreadyAt test;
+    int testLevel;  // the level number compared with the profile's (LevelNumber only)
 };
 constexpr std::array<TLevelName, 21> LEVEL_NAMES = {{
-    {"TOWER_ZONE1", 0},
-    {"AUNTS_FARM", 1},
-    {"TOWER_ZONE5", 2},
-    {"DEEP_FOREST", 3},
-    {"TOWER_ZONE4", 4},
-    {"FAIRY_MARKET", 5},
-    {"FAIRY_MARKET_MINIGAME", 6},
-    {"GIANT_TREE", 7},
-    {"WITCH_DOC", 8},
-    {"TOWER_DOOR", 9},
-    {"TOWER_ZONE2", 10},
-    {"TOWER_ZONE3", 11},
-    {"TOWER_ZONE3UPPER", 12},
-    {"DEEP_FOREST_2", 13},
-    {"ICE_CASTLE", 14},
-    {"TOWER_DF2PAINTING", 15},
-    {"TOWER_ICECASTLEPAINTING", 16},
-    {"DEEP_FOREST_2_MINIGAME", 17},
-    {"TOWER_BOOKROOM", 18},
-    {"TOWER_ROOF", 19},
-    {"DEEP_FOREST_CAVE", 20},
+    {"TOWER_ZONE1", 0, TAlreadyAt::Never, 0},
+    {"AUNTS_FARM", 1, TAlreadyAt::ScreenSet, 0},
+    {"TOWER_ZONE5", 2, TAlreadyAt::ScreenSet, 0},
+    {"DEEP_FOREST", 3, TAlreadyAt::ScreenSet, 0},
+    {"TOWER_ZONE4", 4, TAlreadyAt::LevelNumber, 4},
+    {"FAIRY_MARKET", 5, TAlreadyAt::ScreenSet, 0},
+    {"FAIRY_MARKET_MINIGAME", 6, TAlreadyAt::LevelNumber, 6},
+    {"GIANT_TREE", 7, TAlreadyAt::LevelNumber, 6},
+    {"WITCH_DOC", 8, TAlreadyAt::ScreenSet, 0},
+    {"TOWER_DOOR", 9, TAlreadyAt::LevelNumber, 9},
+    {"TOWER_ZONE2", 10, TAlreadyAt::LevelNumber, 10},
+    {"TOWER_ZONE3", 11, TAlreadyAt::LevelNumber, 11},
+    {"TOWER_ZONE3UPPER", 12, TAlreadyAt::LevelNumber, 12},
+    {"DEEP_FOREST_2", 13, TAlreadyAt::LevelNumber, 13},
+    {"ICE_CASTLE", 14, TAlreadyAt::LevelNumber, 14},
+    {"TOWER_DF2PAINTING", 15, TAlreadyAt::LevelNumber, 15},
+    {"TOWER_ICECASTLEPAINTING", 16, TAlreadyAt::LevelNumber, 16},
+    {"DEEP_FOREST_2_MINIGAME", 17, TAlreadyAt::LevelNumber, 17},
+    {"TOWER_BOOKROOM", 18, TAlreadyAt::LevelNumber, 18},
+    {"TOWER_ROOF", 19, TAlreadyAt::LevelNumber, 19},
+    {"DEEP_FOREST_CAVE", 20, TAlreadyAt::LevelNumber, 20},
 }};
+
+const TLevelName* FindLevelName(const std::string& name) {
+    const std::string upper = lumora::UpperCase1252(name);
+    for (const TLevelName& entry : LEVEL_NAMES) {
+        if (entry.name == upper) return &entry;
+    }
+    return nullptr;
+}
 
 struct TGameScreen {
     bool imagesLoaded = false;
@@ -108,22 +122,52 @@ std::vector<std::string> AdjacentScreenSetFiles() {
 }
 
 int LevelNumberForName(const std::string& name) {
-    const std::string upper = lumora::UpperCase1252(name);
-    for (const TLevelName& entry : LEVEL_NAMES) {
-        if (entry.name == upper) return entry.level;
+    const TLevelName* entry = FindLevelName(name);
+    return entry != nullptr ? entry->level : -1;
+}
+
+bool IsProfileAlreadyAt(const TProfile& vProfile, const std::string& vLevel) {
+    const TLevelName* entry = FindLevelName(vLevel);
+    if (entry == nullptr || !vProfile.m_LevelsCopied) return false;
+    const int screenSet = vProfile.currentScreenSetID;
+    if (screenSet < 0 || screenSet >= WorldDefinition.numberOfScreenSets) return false;
+    switch (entry->test) {
+        case TAlreadyAt::ScreenSet:
+            // The profile stands in the screen set of that name (screen-set ids and level
+            // numbers are different counts, so they are not compared with each other).
+            return lumora::SameText(WorldDefinition.screenSet[screenSet].name, entry->name);
+        case TAlreadyAt::LevelNumber:
+            return vProfile.levelID == entry->testLevel;
+        case TAlreadyAt::Never:
+            break;
     }
-    return -1;
+    return false;
 }
 
 bool ProcessLevelToLaunch(const std::string& vLevel) {
-    const int levelID = LevelNumberForName(vLevel);
-    if (levelID < 0) {
+    const TLevelName* entry = FindLevelName(vLevel);
+    if (entry == nullptr) {
         Log.LogError("LAUNCH_LEVEL: unknown level name \"" + vLevel + "\"", ORIGIN);
         return false;
     }
-    Log.LogStatus("Launching level " + vLevel + " (" + std::to_string(levelID) + ")", ORIGIN);
-    // The start profile (or "Player", created when there is none) plays the level.
-    if (!StartLevel(levelID)) return false;
+    // The start profile plays the level: loaded when it exists, else created ("Player" when
+    // there is none).
+    if (CurrentProfile() == nullptr && !ProfileEngine().UseStartProfile()) return false;
+    TProfile& profile = *CurrentProfile();
+    if (IsProfileAlreadyAt(profile, vLevel)) {
+        Log.LogStatus("Launching level " + vLevel + ": the profile is already there, screen set " +
+                          WorldDefinition.screenSet[profile.currentScreenSetID].name + " reloaded",
+                      ORIGIN);
+        tutorialPlaying = false;
+        currLevelID = profile.levelID;
+        currScreenSetID = profile.currentScreenSetID;
+        ProfileEngine().UpdateItemInfo();
+    } else {
+        Log.LogStatus("Launching level " + vLevel + " (" + std::to_string(entry->level) + ")",
+                      ORIGIN);
+        if (!StartLevel(entry->level)) return false;
+        lensAttachedToMouse = "LENS_NORMAL";
+    }
     ResetWorldFrameState();
     CurrentProfile()->startCutscenePlayed = true;
     launchScreen(SCREEN_GAME);

@@ -7,13 +7,19 @@
 #include <string>
 #include <vector>
 
+class TProfile;
+
 // Installs the game screen's handlers, the cursor hook and the level cache's hooks. Once, at
 // start-up.
 void InstallGameScreen();
 
-// The developer start: level by name ("AUNTS_FARM", ...), then the game screen. False (logged)
-// for an unknown name or a level that cannot be loaded.
+// The developer start: level by name ("AUNTS_FARM", ...), then the game screen. A profile that
+// is already there keeps its screen set as it is; otherwise the level starts afresh. False
+// (logged) for an unknown name or a level that cannot be loaded.
 bool ProcessLevelToLaunch(const std::string& vLevel);
+// Whether the profile is already where the developer level name points (in that screen set, or
+// at that level number), so that launching it only reloads the profile's screen set.
+bool IsProfileAlreadyAt(const TProfile& vProfile, const std::string& vLevel);
 
 // The scene's shared pictures and cursors, once; and the screen sets next to the current
 // location (the level cache loads them ahead).

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "platform/input/frame_input.h"
 #include "shell/app/application.h"
+#include "shell/engine/sound_wiring.h"
 #include "shell/game/game_screen.h"
 #include "shell/screens/screens.h"
 #include "shell/screens/title_screen.h"
@@ -255,6 +256,8 @@ void InstallStoryHooks() {
     };
     hooks.exitGame = [] { GameRunning = false; };
     hooks.setShowLoadingScreen = [](bool show) { m_ShowLoadingScreen = show; };
+    hooks.soundManager = GetSoundManager;
+    hooks.isCutscenePlaying = [] { return cutscenePlaying; };
 }
 
 }  // namespace
