@@ -3,6 +3,7 @@
 procedure OnPhoto(toolID, lensID: string);
 begin
   PlaySoundEffect('data\sfx\Meadow\Quack.ogg', 0.9);
+  SetString(0, GetString(1));
   if GetFriendlyString('SIDE') = 'far' then
     SetPath('swim_back')
   else
@@ -24,4 +25,5 @@ begin
 end;
 
 begin
+  SetFriendlyString('SIDE', 'near');
 end.

@@ -14,10 +14,16 @@ procedure OnPhoto(toolID, lensID: string);
 begin
   PlaySoundEffect('data\sfx\Meadow\Pick.ogg', 1.0);
   SetActiveVisible(false);
+  SetItemHintString('flower', 'picked');
   SetGlobalVariableString(0, 'flower picked');
+  SetGlobalFriendlyString('LAST_FIND', 'flower');
+  SetGlobalVariableValue(1, GetGlobalVariableValue(1) + 1);
   IncProgress();
   if GetGlobalFriendlyValue('HONEY') = 1 then
+  begin
+    setCurrentProgression(1);
     CompleteScreenSet();
+  end;
 end;
 
 begin

@@ -1,8 +1,10 @@
 { The windmill's sails turn on a looping path and creak while they do. A click brakes them to
-  a stop (a path that ends); the next click sets them turning again. }
+  a stop (a path that ends, the creak fading with them); the next click sets them turning
+  again. }
 procedure StartCreaking;
 begin
   PlayLoopingSoundEffect('sails', 'data\sfx\Meadow\Creak.ogg', 0.35, 400);
+  SetLoopingSoundEffectVolume('sails', 0.35);
 end;
 
 procedure OnPhoto(toolID, lensID: string);
@@ -16,7 +18,9 @@ end;
 procedure OnPathStart(path: string);
 begin
   if path = 'idle' then
-    StartCreaking;
+    StartCreaking
+  else if path = 'slow_down' then
+    SetLoopingSoundEffectVolume('sails', GetLoopingSoundEffectVolume('sails') / 2);
 end;
 
 procedure OnPathEnd(path: string);
