@@ -14,6 +14,8 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "temp_folder.h"
 #include "toolkit/particles/particle_emitter.h"
@@ -286,6 +288,67 @@ TEST_F(SampleContent, PointerShowsOnTheTitleAfterAScriptedMove) {
     }
     ASSERT_GT(opaque, 20);
     EXPECT_EQ(matching, opaque);
+}
+
+// A player's way through the sample in one headless run at a fixed step: the title, the farm,
+// into the barn and out, through the meadow gate to the other screen set, over to its pond and
+// back, and home to the farm, where the barn's vase shows the flower picked in the meadow. The
+// checks read the log (the screen sets loaded, the items clicked, what the scripts said), in
+// order; the screenshots are left in the build folder for a person to look at.
+TEST_F(SampleContent, APlayerWalksFromTheTitleThroughBothScreenSetsAndBack) {
+    const fs::path shots = fs::path(LUMORA_BINARY_DIR) / "screen-flow";
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+    const fs::path input = shots / "input.txt";
+    // Frames of 40 ms. Clicks at the centres listed in content/README.md; each waits for the
+    // fade, slide or load before it (a second click on the title covers a slow start).
+    std::ofstream(input) << "# title, then the farmyard\n"
+                            "150 click 512 384\n"
+                            "190 click 512 384\n"
+                            "240 click 730 470\n"   // barn door: fade into the barn (1 s)
+                            "280 click 512 500\n"   // the vase, still empty
+                            "300 click 512 714\n"   // back to the farmyard (1 s)
+                            "340 click 100 420\n"   // the meadow gate: zoom, then MEADOW
+                            "430 click 900 600\n"   // to the pond (0.8 s)
+                            "460 click 300 470\n"   // the duck swims across
+                            "480 click 130 600\n"   // back to the meadow
+                            "510 click 390 560\n"   // pick the flower
+                            "530 click 110 470\n"   // the gate home: AUNTS_FARM again
+                            "610 click 730 470\n"   // into the barn
+                            "650 click 512 500\n";  // the vase now holds the flower
+    std::vector<std::string> arguments = {"--headless", "--data", output_->Path().string(),
+                                          "--fixed-step", "40", "--frames", "680",
+                                          "--input", input.string()};
+    for (int frame = 100; frame <= 900; frame += 100) {
+        arguments.push_back("--screenshot");
+        arguments.push_back(std::to_string(frame) + ":" +
+                            (shots / ("frame" + std::to_string(frame) + ".png")).string());
+    }
+    ASSERT_EQ(content::RunProgram(LUMORA_GAME, arguments), 0);
+
+    const char* home = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string log = ReadFile(fs::path(home) / "Orvane" / "Lumora" / "lumora.log");
+    const char* const expected[] = {
+        "Launch Level AUNTS_FARM",    "Item clicked: barn_door",   "Item clicked: vase",
+        "DebugLog: an empty vase",    "Item clicked: back_to_yard", "Item clicked: meadow_gate",
+        "Launch Level MEADOW",        "DebugLog: meadow visit 1",  "Item clicked: to_pond",
+        "Item clicked: duck",         "Item clicked: back_to_meadow", "Item clicked: flower",
+        "Item clicked: gate_home",    "Launch Level AUNTS_FARM",   "Item clicked: barn_door",
+        "Item clicked: vase",         "DebugLog: a flower from the meadow",
+    };
+    size_t at = 0;
+    for (const char* line : expected) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "after offset " << at << " no \"" << line
+                                            << "\" in\n" << log;
+        at = found + 1;
+    }
+    EXPECT_EQ(log.find("Error compiling"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[item="), std::string::npos) << log;  // a script's run-time error
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(shots)) written += entry.path().extension() == ".png";
+    EXPECT_GE(written, 5);
 }
 
 // The title music is heard: with SDL's disk audio driver the run leaves what it played in a file.

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1014,6 +1018,67 @@ TEST_F(Catalogue, WaitingFunctionsSayItOnceAndAnswerTheirUnknownValue) {
     Run({{"unknown values",
           "Say(B(HasItem('x'))); Say(I(GetIngrLeft())); Say(B(DoesTaskExist('TASK_X')));",
           {"F", "0", "F"}}});
+}
+
+// What the sample game's scripts leave out on purpose: the functions that only answer constants,
+// and those whose effect would end a demonstration (ExitGame ends the program, CompleteLevel
+// leaves the sample's last level, cutscenes have no player and no files yet).
+const std::set<std::string> NOT_IN_THE_SAMPLE = {
+    "AddRing",      "AddStone",       "IncPuzzles",    "DiscoverLore",
+    "DiscoverLocation", "DiscoverScene", "HasStoneRing", "HasStoneRingComplete",
+    "GetNumStones", "IsLoreViewed",   "IsLocationViewed", "CreateParticles",
+    "ExitGame",     "CompleteLevel",  "PlayCutscene",  "PlayCutsceneTriggerItem",
+};
+
+// The identifiers a Pascal source uses, upper-cased, without its comments and string literals.
+std::set<std::string> IdentifiersOf(const std::string& source) {
+    std::set<std::string> names;
+    std::string word;
+    const auto flush = [&] {
+        if (!word.empty()) names.insert(word);
+        word.clear();
+    };
+    for (size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c == '{') {
+            flush();
+            i = std::min(source.find('}', i), source.size());
+        } else if (c == '\'') {
+            flush();
+            i = std::min(source.find('\'', i + 1), source.size());
+        } else if (c == '/' && i + 1 < source.size() && source[i + 1] == '/') {
+            flush();
+            i = std::min(source.find('\n', i), source.size());
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else {
+            flush();
+        }
+    }
+    flush();
+    return names;
+}
+
+// The sample shows the catalogue at work: every function that acts today is called by some
+// script of its two screen sets.
+TEST(SampleScripts, CallEveryHostFunctionThatActs) {
+    std::set<std::string> used;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(LUMORA_SOURCE_DIR) / "content" / "levels")) {
+        if (entry.path().extension() != ".pas") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::set<std::string> names =
+            IdentifiersOf({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        used.insert(names.begin(), names.end());
+    }
+    const std::set<std::string> waiting(WAITING_FUNCTIONS.begin(), WAITING_FUNCTIONS.end());
+    for (std::string_view declaration : HostFunctionDeclarations()) {
+        const std::string name = DeclaredFunctionName(declaration);
+        if (waiting.count(name) || NOT_IN_THE_SAMPLE.count(name)) continue;
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(used.count(upper)) << name << " acts but no sample script calls it";
+    }
 }
 
 TEST_F(Catalogue, AvoidingAMouseOnTheReferencePointMovesAway) {

@@ -20,7 +20,7 @@ begin
        ', finds ' + IntToStr(Round(GetGlobalVariableValue(1))) +
        ', last find ' + GetGlobalFriendlyString('LAST_FIND') +
        ', butterfly clicks ' + IntToStr(Round(GetItemValue('butterfly', 0))));
-  Note('duck: ' + GetItemFriendlyString('duck', 'SIDE') + ' side, ' +
+  Note('duck: ' + GetItemFriendlyString('duck', 'SIDE') + ' side, ' + GetItemFriendlyString('duck', 'MOOD') + ', ' +
        GetItemString('duck', 1) + ', hidden ' + IntToStr(Round(GetItemFriendlyValue('duck', 'HIDDEN'))) +
        ' times, on ' + GetItemCurrentPath('duck') + ' step ' + IntToStr(GetItemCurrentPathNode('duck')) +
        ' at ' + IntToStr(GetItemCurrentScreenX('duck')) + ', ' + IntToStr(GetItemCurrentScreenY('duck')) +

@@ -10,6 +10,7 @@ begin
     SetActive(false);
     SetVisible(false);
     SetPhotoEvent(false);
+    SetCursor(0);
     SetItemRole('butterfly', 2);
     SetGlobalFriendlyValue('BUTTERFLY_CAUGHT', 1);
     DebugLog('butterfly caught');
@@ -24,7 +25,7 @@ end;
 
 procedure OnPathNodeReach(path: string; node: integer);
 begin
-  if (path = 'flutter') and (node = 2) then
+  if (path = 'flutter') and (GetCurrentPathNode() = 2) then
     PlaySoundEffect('data\sfx\Meadow\Flutter.ogg', 0.5);
 end;
 

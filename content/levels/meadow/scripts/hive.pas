@@ -22,7 +22,7 @@ procedure OnPathEnd(path: string);
 begin
   if path = 'sway' then
   begin
-    TogglePhotoEvent();
+    ToggleItemPhotoEvent('hive');
     StopScreenShake;
     StopEmitter('HiveBees');
     SetPath('idle');

@@ -12,6 +12,7 @@ begin
   if hide then
   begin
     SetItemFriendlyValue('duck', 'HIDDEN', GetItemFriendlyValue('duck', 'HIDDEN') + 1);
+    SetItemFriendlyString('duck', 'MOOD', 'shy');
     SetItemCursor('nest', 1);
     SetItemLayer('duck', 1);
     SetItemZOrder('duck', 2);
@@ -20,6 +21,7 @@ begin
   else
   begin
     SetItemCursor('nest', 14);
+    SetItemFriendlyString('duck', 'MOOD', 'calm');
     SetItemZOrder('duck', 12);
     SetItemShowHint('nest', false);
     if GetItemFriendlyString('duck', 'SIDE') = 'far' then
