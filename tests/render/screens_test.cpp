@@ -125,6 +125,36 @@ TEST_F(ScreenFlow, SplashRunsBothLogosInFullBeforeTheTargetScreen) {
     SetTickSource(nullptr);
 }
 
+// With a simulated clock the frames before the next screen do not depend on how long the
+// loading takes, so that scripted input meets the same screens in every run.
+TEST_F(ScreenFlow, ASimulatedClockReachesTheTitleOnTheSameFrameHoweverLongTheLoading) {
+    auto framesToTitle = [this](int loadingMs) {
+        auto ticks = std::make_shared<TManualTickSource>(1000);
+        SetTickSource(ticks);
+        SetFixedFrameStep(40);
+        SetStartupLoadingJob([loadingMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(loadingMs));
+        });
+        OrvaneLogoTimer.store(0);
+        OrvaneStudiosLogoTimer.store(0);
+        const int before = m_TitleLaunches;
+        launchScreen(SCREEN_LOADING);
+        int frames = 0;
+        for (; frames < 100000 && m_TitleLaunches == before; ++frames) {
+            CalcFrameDuration();
+            ManageGameLoadingFrame();
+        }
+        WaitForStartupLoadingThread();
+        SetFixedFrameStep(0);
+        SetTickSource(nullptr);
+        return frames;
+    };
+    const int quick = framesToTitle(0);
+    EXPECT_EQ(framesToTitle(400), quick);
+    EXPECT_GE(quick, 2 * 2500 / 40);  // the splash, 2 x 2500 ms at 40 ms a frame
+    EXPECT_LE(quick, 2 * 2500 / 40 + 3);
+}
+
 TEST_F(ScreenFlow, ALaunchedScreenStartsWithNoClickOrHeldButton) {
     for (int screen : {SCREEN_TITLE, SCREEN_GAMESTART}) {
         leftClick = rightClick = leftButton = rightButton = true;
