@@ -300,24 +300,34 @@ TEST_F(SampleContent, APlayerWalksFromTheTitleThroughBothScreenSetsAndBack) {
     fs::remove_all(shots);
     fs::create_directories(shots);
     const fs::path input = shots / "input.txt";
-    // Frames of 40 ms. Clicks at the centres listed in content/README.md; each waits for the
-    // fade, slide or load before it (a second click on the title covers a slow start).
-    std::ofstream(input) << "# title, then the farmyard\n"
-                            "150 click 512 384\n"
-                            "190 click 512 384\n"
-                            "240 click 730 470\n"   // barn door: fade into the barn (1 s)
-                            "280 click 512 500\n"   // the vase, still empty
-                            "300 click 512 714\n"   // back to the farmyard (1 s)
-                            "340 click 100 420\n"   // the meadow gate: zoom, then MEADOW
-                            "430 click 900 600\n"   // to the pond (0.8 s)
-                            "460 click 300 470\n"   // the duck swims across
-                            "480 click 130 600\n"   // back to the meadow
-                            "510 click 390 560\n"   // pick the flower
-                            "530 click 110 470\n"   // the gate home: AUNTS_FARM again
-                            "610 click 730 470\n"   // into the barn
-                            "650 click 512 500\n";  // the vase now holds the flower
+    // Frames of 40 ms; clicks at the centres listed in content/README.md. How many frames the
+    // start and each load take varies from run to run (they wait for the loading thread), so
+    // every step clicks twice, ten frames apart: a door's second click falls in its own
+    // transition and is ignored, the other items take a second click without harm.
+    const std::pair<int, const char*> steps[] = {
+        {320, "730 470"},  // the barn door: fade into the barn (1 s)
+        {380, "512 500"},  // the vase, still empty
+        {410, "512 714"},  // back to the farmyard (1 s)
+        {470, "100 420"},  // the meadow gate: zoom (1 s), MEADOW loads and fades in (1 s)
+        {580, "900 600"},  // to the pond (0.8 s)
+        {630, "300 470"},  // the duck swims across
+        {660, "130 600"},  // back to the meadow (0.8 s)
+        {710, "390 560"},  // pick the flower
+        {740, "110 470"},  // the gate home: AUNTS_FARM again (0.5 s out, 0.5 s in)
+        {810, "730 470"},  // into the barn
+        {870, "512 500"},  // the vase now holds the flower
+    };
+    {
+        std::ofstream script(input);
+        // Play on the title, which may come late on a busy machine; a click meant for it that
+        // lands in the farmyard finds nothing there.
+        script << "200 click 512 384\n230 click 512 384\n260 click 512 384\n";
+        for (const auto& [frame, where] : steps) {
+            script << frame << " click " << where << "\n" << frame + 10 << " click " << where << "\n";
+        }
+    }
     std::vector<std::string> arguments = {"--headless", "--data", output_->Path().string(),
-                                          "--fixed-step", "40", "--frames", "680",
+                                          "--fixed-step", "40", "--frames", "910",
                                           "--input", input.string()};
     for (int frame = 100; frame <= 900; frame += 100) {
         arguments.push_back("--screenshot");
