@@ -334,10 +334,12 @@ TEST_F(SampleContent, APlayerWalksFromTheTitleThroughBothScreenSetsAndBack) {
         arguments.push_back(std::to_string(frame) + ":" +
                             (shots / ("frame" + std::to_string(frame) + ".png")).string());
     }
-    ASSERT_EQ(content::RunProgram(LUMORA_GAME, arguments), 0);
-
     const char* home = std::getenv("XDG_DATA_HOME");
     ASSERT_NE(home, nullptr);
+    // A new game: no profile saved by an earlier run to continue.
+    fs::remove_all(fs::path(home) / "Orvane" / "Lumora" / "profile");
+    ASSERT_EQ(content::RunProgram(LUMORA_GAME, arguments), 0);
+
     const std::string log = ReadFile(fs::path(home) / "Orvane" / "Lumora" / "lumora.log");
     const char* const expected[] = {
         "Launch Level AUNTS_FARM",    "Item clicked: barn_door",   "Item clicked: vase",
