@@ -1120,7 +1120,7 @@ int TGen::BinaryOp(const TExpr& e, int target) {
     // An Extended operation reads a Single or Double operand as it is, without a widening copy.
     auto operand = [&](const TExpr& k) -> const TExpr& {
         bool widened = t->kind == TKind::Real && t->sub == REAL_EXTENDED && k.kind == EK::Conv &&
-                       k.op == Op::RealToExtended;
+                       (k.op == Op::RealToExtended || k.op == Op::IntToReal);
         return widened ? *k.kids[0] : k;
     };
     int a = Expr(operand(*e.kids[0]));
@@ -1302,7 +1302,9 @@ int TGen::ConvOp(const TExpr& e, int target) {
                                        : OP_NOP;
         if (fused != OP_NOP) {
             auto operand = [](const TExpr& x) -> const TExpr& {
-                return x.kind == EK::Conv && x.op == Op::RealToExtended ? *x.kids[0] : x;
+                return x.kind == EK::Conv && (x.op == Op::RealToExtended || x.op == Op::IntToReal)
+                           ? *x.kids[0]
+                           : x;
             };
             int a = Expr(operand(*k.kids[0]));
             int b = Expr(operand(*k.kids[1]));

@@ -147,10 +147,11 @@ inline void SetExt(TValue& v, TExtended x) {
 #endif
     v.tag = T_EXT;
 }
-// An operand of an Extended operation: an Extended, or a Single or Double the operation widens
-// as it reads it.
+// An operand of an Extended operation: an Extended, or a Single, Double or integer the operation
+// widens as it reads it.
 inline TExtended ExtIn(const TValue& v) {
-    return v.tag == T_EXT ? ExtOf(v) : static_cast<TExtended>(v.d);
+    if (v.tag == T_EXT) return ExtOf(v);
+    return v.tag == T_REAL ? static_cast<TExtended>(v.d) : static_cast<TExtended>(v.i);
 }
 // Any real as an Extended (Single and Double widen exactly), integers converted.
 inline TExtended AnyReal(const TValue& v) {

@@ -86,6 +86,13 @@ const TCase CASES[] = {
      "e := Sqrt(2); DebugLog(FloatToStr(e * e - 2)); d := Sqrt(2); "
      "DebugLog(FloatToStr(d * d - 2)); end.",
      TOutcome::Output, "TFTFF\n-1.0842021724855E-19\n4.44089209850063E-16\n"},
+    // An integer meets an Extended whole (64 bits), a Double only after rounding to 53.
+    {"integers_meet_extended_at_full_width",
+     "var j: Int64; i: Integer; e: Extended; d: Double; begin j := 9007199254740993; "
+     "e := j * 1.0; d := j * 1.0; DebugLog(IntToStr(Trunc(e - 9007199254740992.0)) + ' ' + "
+     "IntToStr(Trunc(d - 9007199254740992.0))); i := 3; e := 0.1; "
+     "if i * e = 0.1 * 3 then DebugLog('same'); end.",
+     TOutcome::Output, "1 0\nsame\n"},
     {"floattostr_gives_15_digits_of_every_width",
      "var s: Single; d: Double; begin s := 0.1; d := 2; DebugLog(FloatToStr(s)); "
      "DebugLog(FloatToStr(1 / 3.0)); DebugLog(FloatToStr(0.1)); DebugLog(FloatToStr(d / 3)); "
