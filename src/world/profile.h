@@ -172,8 +172,10 @@ struct TProfileFolderReport {
     TLoadChoice choice = TLoadChoice::Nothing;
     std::unique_ptr<TProfile> loaded;  // for Current and Backup
 };
+// `examineBackup` false leaves the backup unchecked when the current save is whole.
 TProfileFolderReport InspectProfileFolder(const std::filesystem::path& folder,
-                                          std::string_view vName, bool checkVersion);
+                                          std::string_view vName, bool checkVersion,
+                                          bool examineBackup = true);
 
 TProfileEngine& ProfileEngine();
 // The current profile, or nullptr.

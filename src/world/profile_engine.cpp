@@ -420,10 +420,13 @@ bool TProfileEngine::DeleteProfile(std::string_view vName) {
 }
 
 TProfileFolderReport InspectProfileFolder(const fs::path& folder, std::string_view vName,
-                                          bool checkVersion) {
+                                          bool checkVersion, bool examineBackup) {
     TProfileFolderReport report;
     report.current = CheckPair(folder, false);
-    report.backup = CheckPair(folder, true);
+    // Checking the backup reads it whole: a load that takes the current save leaves it be.
+    if (examineBackup || report.current.state != TPairState::Whole) {
+        report.backup = CheckPair(folder, true);
+    }
     if (report.current.state == TPairState::Missing && report.backup.state == TPairState::Missing) {
         report.choice = TLoadChoice::Nothing;
         return report;
@@ -466,7 +469,7 @@ bool TProfileEngine::LoadProfile(std::string_view vName, bool checkVersion) {
     const fs::path folder = ProfileFolder(vName);
     if (folder.empty()) return false;
     RemoveLeftoverTemporaries(folder);
-    TProfileFolderReport report = InspectProfileFolder(folder, vName, checkVersion);
+    TProfileFolderReport report = InspectProfileFolder(folder, vName, checkVersion, false);
     if (report.choice == TLoadChoice::Nothing) return false;
     GetProfilesList();
     const std::string name(vName.substr(0, PROFILE_NAME_MAXLENGTH));

@@ -79,13 +79,13 @@ int CreateTemporary(const fs::path& path, fs::path& temporary) {
 
 // Writes and flushes a temporary file beside `path`, leaving it for the caller to rename.
 bool WriteTemporary(const fs::path& path, std::span<const uint8_t> bytes, fs::path& temporary,
-                    std::string& error) {
+                    std::string& error, bool flush = true) {
     TFd fd(CreateTemporary(path, temporary));
     if (fd.Get() < 0) {
         error = SystemError("cannot create a temporary file for", path);
         return false;
     }
-    if (!WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0 || !fd.Close()) {
+    if (!WriteAll(fd.Get(), bytes) || (flush && ::fsync(fd.Get()) != 0) || !fd.Close()) {
         error = SystemError("cannot write", temporary);
         ::unlink(temporary.c_str());
         return false;
@@ -145,42 +145,116 @@ bool KeepAsBackup(const fs::path& folder, const TSaveManifest& previous, std::st
     for (const TManifestEntry& entry : previous.files) {
         if (!LinkOver(folder / entry.file, BackupName(folder, entry.file), error)) return false;
     }
-    return SyncFolder(folder, error) &&
-           LinkOver(folder / MANIFEST_FILE, BackupName(folder, MANIFEST_FILE), error) &&
+    // The backup manifest is linked last, so that a crash before the flush below leaves a
+    // backup that does not verify rather than one that lies.
+    return LinkOver(folder / MANIFEST_FILE, BackupName(folder, MANIFEST_FILE), error) &&
            SyncFolder(folder, error);
 }
 
 }  // namespace
 
+namespace {
+
+constexpr uint64_t P1 = 0x9E3779B185EBCA87ULL;
+constexpr uint64_t P2 = 0xC2B2AE3D27D4EB4FULL;
+
+// The content hash over bytes given in pieces: four independent lanes keep the multiplier busy,
+// each 8-byte word mixed with a multiply and a rotation; the lanes, the length and the last
+// bytes are folded together at the end.
+class TContentHasher {
+  public:
+    void Update(std::span<const uint8_t> bytes) {
+        m_Total += bytes.size();
+        const uint8_t* at = bytes.data();
+        std::size_t left = bytes.size();
+        if (m_Pending > 0) {
+            const std::size_t take = std::min(left, BLOCK - m_Pending);
+            std::memcpy(m_Block.data() + m_Pending, at, take);
+            m_Pending += take;
+            at += take;
+            left -= take;
+            if (m_Pending < BLOCK) return;
+            Mix(m_Block.data());
+            m_Pending = 0;
+        }
+        uint64_t a = m_Lane[0], b = m_Lane[1], c = m_Lane[2], d = m_Lane[3];
+        while (left >= BLOCK) {
+            a = Rotl(a + Load64(at) * P2, 31) * P1;
+            b = Rotl(b + Load64(at + 8) * P2, 31) * P1;
+            c = Rotl(c + Load64(at + 16) * P2, 31) * P1;
+            d = Rotl(d + Load64(at + 24) * P2, 31) * P1;
+            at += BLOCK;
+            left -= BLOCK;
+        }
+        m_Lane = {a, b, c, d};
+        std::memcpy(m_Block.data(), at, left);
+        m_Pending = left;
+    }
+
+    uint64_t Finish() const {
+        uint64_t h =
+            Rotl(m_Lane[0], 1) + Rotl(m_Lane[1], 7) + Rotl(m_Lane[2], 12) + Rotl(m_Lane[3], 18);
+        h += m_Total;
+        const uint8_t* at = m_Block.data();
+        std::size_t left = m_Pending;
+        while (left >= 8) {
+            h = Rotl(h ^ (Rotl(Load64(at) * P2, 31) * P1), 27) * P1 + P2;
+            at += 8;
+            left -= 8;
+        }
+        while (left > 0) {
+            h = Rotl(h ^ (*at * P1), 11) * P2;
+            ++at;
+            --left;
+        }
+        h ^= h >> 33;
+        h *= P2;
+        h ^= h >> 29;
+        return h;
+    }
+
+  private:
+    static constexpr std::size_t BLOCK = 32;
+    void Mix(const uint8_t* at) {
+        for (int i = 0; i < 4; ++i) m_Lane[i] = Rotl(m_Lane[i] + Load64(at + 8 * i) * P2, 31) * P1;
+    }
+    std::array<uint64_t, 4> m_Lane = {P1 + P2, P2, 0, 0 - P1};
+    std::array<uint8_t, BLOCK> m_Block{};
+    std::size_t m_Pending = 0;
+    uint64_t m_Total = 0;
+};
+
+// Whether `path` is a plain file of `size` bytes whose content hash is `hash`, read in pieces
+// so that checking a large copy needs no buffer of its size.
+bool FileMatches(const fs::path& path, uint64_t size, uint64_t hash, std::string& error) {
+    TFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
+        error = SystemError("cannot open", path);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) != size) return false;
+    static thread_local std::vector<uint8_t> piece(1 << 20);
+    TContentHasher hasher;
+    for (;;) {
+        const ssize_t got = ::read(fd.Get(), piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = SystemError("cannot read", path);
+            return false;
+        }
+        if (got == 0) break;
+        hasher.Update({piece.data(), static_cast<std::size_t>(got)});
+    }
+    return hasher.Finish() == hash;
+}
+
+}  // namespace
+
 uint64_t ContentHash(std::span<const uint8_t> bytes) {
-    // Four independent lanes keep the multiplier busy; each word is mixed with a multiply and a
-    // rotation, then the lanes and the length are folded together.
-    constexpr uint64_t P1 = 0x9E3779B185EBCA87ULL;
-    constexpr uint64_t P2 = 0xC2B2AE3D27D4EB4FULL;
-    std::array<uint64_t, 4> lane = {P1 + P2, P2, 0, 0 - P1};
-    const uint8_t* at = bytes.data();
-    std::size_t left = bytes.size();
-    while (left >= 32) {
-        for (int i = 0; i < 4; ++i) lane[i] = Rotl(lane[i] + Load64(at + 8 * i) * P2, 31) * P1;
-        at += 32;
-        left -= 32;
-    }
-    uint64_t h = Rotl(lane[0], 1) + Rotl(lane[1], 7) + Rotl(lane[2], 12) + Rotl(lane[3], 18);
-    h += bytes.size();
-    while (left >= 8) {
-        h = Rotl(h ^ (Rotl(Load64(at) * P2, 31) * P1), 27) * P1 + P2;
-        at += 8;
-        left -= 8;
-    }
-    while (left > 0) {
-        h = Rotl(h ^ (*at * P1), 11) * P2;
-        ++at;
-        --left;
-    }
-    h ^= h >> 33;
-    h *= P2;
-    h ^= h >> 29;
-    return h;
+    TContentHasher hasher;
+    hasher.Update(bytes);
+    return hasher.Finish();
 }
 
 const TManifestEntry* TSaveManifest::Find(std::string_view file) const {
@@ -317,16 +391,14 @@ TPairCheck CheckPair(const fs::path& folder, bool backup) {
         check.reason = error;
         return check;
     }
-    std::vector<uint8_t> bytes;
     for (const TManifestEntry& entry : check.manifest.files) {
         const fs::path file = folder / (entry.file + suffix);
-        if (!ReadWholeFile(file, bytes, error)) {
-            check.reason = error;
-            return check;
-        }
-        if (bytes.size() != entry.size || ContentHash(bytes) != entry.hash) {
-            check.reason = file.filename().string() + " is not the file of generation " +
-                           std::to_string(check.manifest.generation);
+        error.clear();
+        if (!FileMatches(file, entry.size, entry.hash, error)) {
+            check.reason = !error.empty()
+                               ? error
+                               : file.filename().string() + " is not the file of generation " +
+                                     std::to_string(check.manifest.generation);
             return check;
         }
     }
@@ -379,10 +451,14 @@ bool SavePair(const fs::path& folder, const TSaveManifest& previous, bool& curre
         }
     }
     // The manifest that ties them together.
+    // Its content needs no flush of its own: a manifest cut short by a power loss does not parse,
+    // and the load then takes the backup, which the flush of the folder before made safe.
     const std::string manifest = EncodeManifest(next);
-    if (!WriteFileDurably(folder / MANIFEST_FILE,
-                          {reinterpret_cast<const uint8_t*>(manifest.data()), manifest.size()},
-                          error)) {
+    fs::path temporary;
+    if (!WriteTemporary(folder / MANIFEST_FILE,
+                        {reinterpret_cast<const uint8_t*>(manifest.data()), manifest.size()},
+                        temporary, error, false) ||
+        !RenameOver(temporary, folder / MANIFEST_FILE, error) || !SyncFolder(folder, error)) {
         return false;
     }
     written = std::move(next);
