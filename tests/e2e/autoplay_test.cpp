@@ -153,11 +153,14 @@ TEST_F(Autoplay, PlaysTheSampleThroughWithoutErrorsAndShowsTheExpectedFrames) {
     EXPECT_NE(summary.find("Errors logged: 0\n"), std::string::npos) << summary;
     EXPECT_EQ(log.find("** ERROR **"), std::string::npos) << log;
     EXPECT_EQ(summary.find("was never shown"), std::string::npos) << summary;
-    // The way through: title, the farmyard, the barn behind its door, and back out.
+    // The way through: title, the farmyard, the barn behind its door and back out, the meadow
+    // and its pond, and home to the farm.
     for (const char* expected :
          {": title\n", ": game AUNTS_FARM location 0\n", ": game AUNTS_FARM location 1\n",
           "ONPHOTO key\n", "ONPHOTO apple\n", "ONPHOTO barn_door\n", "ONPHOTO lantern\n",
-          "ONPHOTO lens\n", "ONPHOTO footprints\n", "ONPHOTO back_to_yard\n"}) {
+          "ONPHOTO lens\n", "ONPHOTO footprints\n", "ONPHOTO back_to_yard\n",
+          ": game MEADOW location 0\n", ": game MEADOW location 1\n", "ONPHOTO flower\n",
+          "ONPHOTO gate_home\n", "ONSCREENSETUNLOAD gate_home\n"}) {
         EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\n" << summary;
     }
     EXPECT_NE(log.find("Item clicked: barn_door"), std::string::npos);
