@@ -3,6 +3,7 @@
 
 #include <SDL_image.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -145,6 +146,21 @@ TEST_F(DeviceTest, HardwareRetryEveryThirtySecondsAtMostThreeTimes) {
     int hardwareAttempts = 0;
     for (TRendererType type : m_Requested) hardwareAttempts += type == tDirect3D9;
     EXPECT_EQ(hardwareAttempts, 3);
+}
+
+// Headless runs use SDL's dummy video driver, which never has hardware: no retry is made there.
+TEST_F(DeviceTest, NoHardwareRetryOnTheDummyVideoDriver) {
+    m_Failing = {tDirect3D9};
+    ASSERT_TRUE(Init(tSoftware));
+    m_Requested.clear();
+    // SDL offers its dummy driver only when the environment names it, as --headless does.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_VideoInit("dummy"), 0) << SDL_GetError();
+    for (int second = 0; second < 200; ++second) UpdateHardwareRetry(1.0f);
+    SDL_VideoQuit();
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_TRUE(m_Requested.empty());
+    EXPECT_EQ(GetCurrentRenderingMode(), tSoftware);
 }
 
 TEST(Screenshot, WritesThePresentedFrameAtWindowSize) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "platform/input/input.h"
@@ -496,9 +497,19 @@ int GetRestoreCount() {
     return M().state.RestoreCount;
 }
 
+// SDL's dummy video driver (headless runs) has no hardware to go back to: a retry there would
+// only rebuild the display and log the same failure every 30 seconds.
+namespace {
+bool HardwareCanExist() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || std::string_view(driver) != "dummy";
+}
+}  // namespace
+
 void UpdateHardwareRetry(float elapsedSeconds) {
     auto& r = M();
     if (r.state.CurrentRenderingMode != tSoftware || r.hardwareTries >= 3) return;
+    if (!HardwareCanExist()) return;
     r.resetHardwareCoef += elapsedSeconds;
     if (r.resetHardwareCoef < static_cast<float>(HARDWARE_RESET_WAIT)) return;
     ++r.hardwareTries;
