@@ -113,7 +113,11 @@ bool LinkOver(const fs::path& from, const fs::path& to, std::string& error) {
         if (!ReadWholeFile(from, bytes, error)) return false;
         if (!WriteTemporary(to, bytes, temporary, error)) return false;
     }
-    return RenameOver(temporary, to, error);
+    if (!RenameOver(temporary, to, error)) return false;
+    // Renaming one name of a file over another name of the same file succeeds and does
+    // nothing, which leaves the temporary name behind when `to` already was `from`.
+    ::unlink(temporary.c_str());
+    return true;
 }
 
 fs::path BackupName(const fs::path& folder, const std::string& file) {

@@ -215,6 +215,13 @@ TEST_F(ProfileFiles, RoundTripKeepsEveryFieldAndAResaveIsByteIdentical) {
     EXPECT_EQ(ReadBytes(folder / "hall.level"), firstCopy);
     // The second save kept the first as the backup.
     EXPECT_EQ(ReadBytes(folder / "progress.save.bak"), first);
+
+    // A third save finds files that are already their own backup (the same file under two
+    // names): nothing of the work is left behind.
+    ASSERT_TRUE(ProfileEngine().SaveCurrentProfile());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(ProfileFiles, AFileOfAnIndependentWriterLoadsAndIsWrittenBackUnchanged) {
