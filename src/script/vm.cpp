@@ -1147,38 +1147,42 @@ bool TVm::Execute(int func, int base) {
             }
             case OP_CALLH: {
                 HANDLER(CALLH);
-                const THostEntry* h = m_Hosts[static_cast<size_t>(in->b)];
-                if (static_cast<size_t>(in->c) != h->decl.params.size()) {
-                    errCode = erCouldNotCallProc;
-                    goto raise;
-                }
-                THostCall::TImpl impl;
-                impl.base = R + in->a;
-                impl.nargs = in->c;
-                impl.decl = &h->decl;
-                THostCall call(impl);
-                TValue& res = R[in->a];
-                if (h->decl.resultKind == PK_STR)
-                    SetStr(res, std::string());
-                else if (h->decl.resultKind == PK_REAL || h->decl.resultKind == PK_SINGLE)
-                    SetReal(res, 0.0);
-                else if (h->decl.resultKind == PK_EXT)
-                    SetExt(res, 0);
-                else
-                    SetInt(res, 0);
-                if (h->fn) {
-                    try {
-                        h->fn(call);
-                    } catch (const std::exception& e) {
-                        impl.raised = true;
-                        impl.text = e.what();
+                // The call's state lives in its own block: the dispatch jump below must not
+                // leave the scope of an object with a destructor.
+                {
+                    const THostEntry* h = m_Hosts[static_cast<size_t>(in->b)];
+                    if (static_cast<size_t>(in->c) != h->decl.params.size()) {
+                        errCode = erCouldNotCallProc;
+                        goto raise;
                     }
-                }
-                if (t_Storage.Exceeded()) goto memory;
-                if (impl.raised) {
-                    errCode = erCustomError;
-                    errParam = std::move(impl.text);
-                    goto raise;
+                    THostCall::TImpl impl;
+                    impl.base = R + in->a;
+                    impl.nargs = in->c;
+                    impl.decl = &h->decl;
+                    THostCall call(impl);
+                    TValue& res = R[in->a];
+                    if (h->decl.resultKind == PK_STR)
+                        SetStr(res, std::string());
+                    else if (h->decl.resultKind == PK_REAL || h->decl.resultKind == PK_SINGLE)
+                        SetReal(res, 0.0);
+                    else if (h->decl.resultKind == PK_EXT)
+                        SetExt(res, 0);
+                    else
+                        SetInt(res, 0);
+                    if (h->fn) {
+                        try {
+                            h->fn(call);
+                        } catch (const std::exception& e) {
+                            impl.raised = true;
+                            impl.text = e.what();
+                        }
+                    }
+                    if (t_Storage.Exceeded()) goto memory;
+                    if (impl.raised) {
+                        errCode = erCustomError;
+                        errParam = std::move(impl.text);
+                        goto raise;
+                    }
                 }
                 NEXT;
             }
