@@ -166,6 +166,21 @@ TEST_F(Autoplay, PlaysTheSampleThroughWithoutErrorsAndShowsTheExpectedFrames) {
     EXPECT_NE(log.find("Item clicked: barn_door"), std::string::npos);
     EXPECT_NE(log.find("Contact sheet written:"), std::string::npos);
 
+    // The game was saved at the exit: the player's profile holds a whole save with a copy of
+    // each screen set visited, and it is the save a next start would load.
+    const fs::path profile =
+        run.Folder / "home" / "data" / "Orvane" / "Lumora" / "profile" / "Player";
+    for (const char* file : {"progress.save", "progress.manifest", "Farm.level", "Meadow.level"}) {
+        EXPECT_TRUE(fs::is_regular_file(profile / file)) << file;
+    }
+    const fs::path check = run.Folder / "save-check.json";
+    ASSERT_EQ(std::system((std::string(LUMORA_TOOL) + " save check " + profile.string() + " >" +
+                           check.string() + " 2>&1")
+                              .c_str()),
+              0)
+        << ReadAll(check);
+    EXPECT_NE(ReadAll(check).find("\"loads\": \"current\""), std::string::npos) << ReadAll(check);
+
     const TRgbImage sheet = LoadPng(run.Sheet());
     ASSERT_GT(sheet.Width, 0) << run.Sheet();
     const TRgbImage shrunk = Shrunk(sheet);
