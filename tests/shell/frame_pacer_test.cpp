@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -10,13 +11,13 @@ namespace {
 struct TFakeTime {
     int64_t now = 1'000'000;
     int64_t oversleep = 0;  // the system wakes us this much late
-    std::vector<int64_t> sleeps;
+    std::vector<int64_t> sleeps;  // the deadlines slept until
 
     TFramePacer MakePacer() {
         return TFramePacer([this] { return now; },
-                           [this](int64_t microseconds) {
-                               sleeps.push_back(microseconds);
-                               now += microseconds + oversleep;
+                           [this](int64_t deadline) {
+                               sleeps.push_back(deadline);
+                               now = deadline + oversleep;
                            });
     }
 };
@@ -58,6 +59,45 @@ TEST(FramePacer, OversleepDoesNotAccumulateAndALateFrameRestartsTheGrid) {
     EXPECT_EQ(time.sleeps.size(), 50u);
     pacer.Wait();
     EXPECT_EQ(time.now - afterStall, 10'000 + 300);
+}
+
+// How far the next frame start lies from a frame that began `lateness` after it was due (the
+// next frame's own work is short and its wake-up punctual).
+TEST(FramePacer, SmallLatenessKeepsTheScheduleAndLargerRestartsIt) {
+    constexpr int64_t period = 10'000;
+    struct TCase {
+        int64_t lateness;
+        int64_t nextInterval;
+    };
+    const TCase cases[] = {
+        {0, period},
+        {300, period - 300},
+        {TFramePacer::LATE_TOLERANCE, period - TFramePacer::LATE_TOLERANCE},
+        {TFramePacer::LATE_TOLERANCE + 1, period},
+        {4'000, period},
+        {period, period},
+        {3 * period + 700, period},
+    };
+    for (const TCase& c : cases) {
+        TFakeTime time;
+        TFramePacer pacer = time.MakePacer();
+        pacer.SetPeriod(period);
+        pacer.Wait();
+        const int64_t due = time.now + period;
+        time.now = due + c.lateness;  // this frame's work overran
+        pacer.Wait();
+        const int64_t lateStart = time.now;
+        EXPECT_EQ(lateStart, due + c.lateness) << c.lateness;
+        time.now += 1'000;
+        pacer.Wait();
+        EXPECT_EQ(time.now - lateStart, c.nextInterval) << c.lateness;
+        const TFramePacer::TStats stats = pacer.Stats();
+        EXPECT_EQ(stats.Frames, 2) << c.lateness;
+        EXPECT_DOUBLE_EQ(stats.WorstDeviationMs,
+                         static_cast<double>(std::max(c.lateness, period - c.nextInterval)) /
+                             1000.0)
+            << c.lateness;
+    }
 }
 
 TEST(FramePacer, NoPeriodMeansNoWaiting) {

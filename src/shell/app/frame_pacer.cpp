@@ -1,23 +1,64 @@
 #include "shell/app/frame_pacer.h"
 
-#include <chrono>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <ctime>
 #include <utility>
 
-TFramePacer::TFramePacer(TClock clock, TSleep sleep)
-    : m_Clock(std::move(clock)), m_Sleep(std::move(sleep)) {}
+namespace {
 
-TFramePacer::TFramePacer()
-    : TFramePacer(
-          [] {
-              using namespace std::chrono;
-              return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-          },
-          [](int64_t microseconds) {
-              std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
-          }) {}
+int64_t MonotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1'000;
+}
+
+// The scheduler's per-thread settings as sched_setattr takes them (not in the C library's
+// headers).
+struct TSchedulerAttributes {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtime;  // for the normal policy: the time slice asked for, in nanoseconds
+    uint64_t deadline;
+    uint64_t period;
+};
+
+// A short slice gives a thread that wakes up an early deadline, so it preempts the running task
+// instead of waiting its turn. Kernels that do not know the request ignore or refuse it; either
+// way pacing still works, only less tightly on a busy machine.
+void AskForShortTimeSlices() {
+    thread_local bool asked = false;
+    if (asked) return;
+    asked = true;
+    TSchedulerAttributes attributes{};
+    attributes.size = sizeof attributes;
+    attributes.policy = SCHED_OTHER;
+    attributes.runtime = 300'000;
+    syscall(SYS_sched_setattr, 0, &attributes, 0u);
+}
+
+void SleepUntilMicroseconds(int64_t deadline) {
+    AskForShortTimeSlices();
+    const timespec until{static_cast<time_t>(deadline / 1'000'000),
+                         static_cast<long>(deadline % 1'000'000) * 1'000};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+TFramePacer::TFramePacer(TClock clock, TSleepUntil sleepUntil)
+    : m_Clock(std::move(clock)), m_SleepUntil(std::move(sleepUntil)) {}
+
+TFramePacer::TFramePacer() : TFramePacer(MonotonicMicroseconds, SleepUntilMicroseconds) {}
 
 void TFramePacer::SetPeriod(int64_t microseconds) {
     m_Period = microseconds > 0 ? microseconds : 0;
@@ -29,12 +70,10 @@ void TFramePacer::Wait() {
     if (m_Period <= 0) return;
     int64_t now = m_Clock();
     if (m_NextStart >= 0 && now < m_NextStart) {
-        m_Sleep(m_NextStart - now);
+        m_SleepUntil(m_NextStart);
         now = m_Clock();
     }
-    // On time (or early wake-up): keep the grid, so small oversleeps do not accumulate.
-    // Late by a whole period or more: start a new grid from now.
-    if (m_NextStart < 0 || now - m_NextStart >= m_Period) {
+    if (m_NextStart < 0 || now - m_NextStart > LATE_TOLERANCE) {
         m_NextStart = now + m_Period;
     } else {
         m_NextStart += m_Period;

@@ -10,19 +10,27 @@
 
 class TFramePacer {
   public:
-    using TClock = std::function<int64_t()>;          // microseconds, monotonic
-    using TSleep = std::function<void(int64_t)>;      // microseconds
+    using TClock = std::function<int64_t()>;           // microseconds, monotonic
+    using TSleepUntil = std::function<void(int64_t)>;  // until a time of the clock
 
-    TFramePacer(TClock clock, TSleep sleep);
-    // A pacer on the process's monotonic clock and the system sleep.
+    TFramePacer(TClock clock, TSleepUntil sleepUntil);
+    // A pacer on the monotonic clock. Its sleeps end at an absolute time, so being preempted
+    // between reading the clock and going to sleep does not lengthen them, and the thread that
+    // waits asks the scheduler for short time slices: woken on time, it runs at once instead of
+    // queueing behind whatever else the processor is busy with.
     TFramePacer();
 
     // Microseconds between frame starts; 0 or less turns pacing off.
     void SetPeriod(int64_t microseconds);
     int64_t Period() const { return m_Period; }
 
-    // Sleeps until the next frame is due. A frame that ran late is not made up for: the schedule
-    // restarts from now, so a stall never causes a burst of unpaced frames.
+    // A frame this late keeps to the schedule: the next one is due a period after the time it
+    // was due, so the usual small oversleeps do not add up. A later frame is not made up for:
+    // the schedule restarts from its start, so a hitch shows as one long interval rather than a
+    // long one followed by a short one, and a stall never causes a burst of unpaced frames.
+    static constexpr int64_t LATE_TOLERANCE = 500;
+
+    // Sleeps until the next frame is due.
     void Wait();
 
     // What the intervals between frame starts looked like since the last reset.
@@ -41,7 +49,7 @@ class TFramePacer {
     void Record(int64_t frameStart);
 
     TClock m_Clock;
-    TSleep m_Sleep;
+    TSleepUntil m_SleepUntil;
     int64_t m_Period = 0;
     int64_t m_NextStart = -1;  // when the next frame may begin; -1 until the first frame
     int64_t m_PreviousStart = -1;
