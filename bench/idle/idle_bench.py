@@ -71,7 +71,13 @@ def spread(values, scale=100.0):
     return f"median {scale * statistics.median(values):6.2f}, spread {scale * min(values):.2f}-{scale * max(values):.2f}"
 
 
+def load_text():
+    return "load average " + ", ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
 def main():
+    # Pacing depends on how soon a woken process gets a processor: say how busy the machine was.
+    print(f"  machine at the start: {load_text()} ({os.cpu_count()} processors)")
     display = ":" + str(90 + os.getpid() % 9)
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -87,6 +93,7 @@ def main():
             unpaced.append(share)
     finally:
         xvfb.terminate()
+    print(f"  machine at the end: {load_text()}")
     print(f"  paced (LimitFrameRate=1)    % of a core: {spread(paced)}")
     print(f"  unpaced (peer, LimitFrameRate=0) % of a core: {spread(unpaced)}")
     print(f"  paced / unpaced: {statistics.median(paced) / statistics.median(unpaced):.3f}")
