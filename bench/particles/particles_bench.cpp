@@ -139,14 +139,15 @@ int main() {
 
     TFlatParticles flat;
     for (const auto& e : emitters) {
-        for (const TParticle& p : e->m_Particles) {
-            flat.px.push_back(p.m_Transform.m_Position.m_X);
-            flat.py.push_back(p.m_Transform.m_Position.m_Y);
-            flat.vx.push_back(p.m_Velocity.m_X);
-            flat.vy.push_back(p.m_Velocity.m_Y);
-            flat.gx.push_back(e->m_GravityDirection.m_X * e->m_GravityAcceleration);
-            flat.gy.push_back(e->m_GravityDirection.m_Y * e->m_GravityAcceleration);
-        }
+        const TParticlePool& pool = e->m_Particles;
+        flat.px.insert(flat.px.end(), pool.m_X.begin(), pool.m_X.end());
+        flat.py.insert(flat.py.end(), pool.m_Y.begin(), pool.m_Y.end());
+        flat.vx.insert(flat.vx.end(), pool.m_VelocityX.begin(), pool.m_VelocityX.end());
+        flat.vy.insert(flat.vy.end(), pool.m_VelocityY.begin(), pool.m_VelocityY.end());
+        flat.gx.insert(flat.gx.end(), pool.Size(),
+                       e->m_GravityDirection.m_X * e->m_GravityAcceleration);
+        flat.gy.insert(flat.gy.end(), pool.Size(),
+                       e->m_GravityDirection.m_Y * e->m_GravityAcceleration);
     }
 
     // Warm up both sides and the drawing once, then count allocations from here on.
@@ -204,12 +205,10 @@ int main() {
     size_t index = 0;
     double worst = 0;
     for (const auto& e : emitters) {
-        for (const TParticle& p : e->m_Particles) {
-            worst =
-                std::max({worst, std::abs(double{p.m_Transform.m_Position.m_X} - flat.px[index]),
-                          std::abs(double{p.m_Transform.m_Position.m_Y} - flat.py[index])});
-            ++index;
-        }
+        const TParticlePool& pool = e->m_Particles;
+        for (size_t i = 0; i < pool.Size(); ++i, ++index)
+            worst = std::max({worst, std::abs(double{pool.m_X[i]} - flat.px[index]),
+                              std::abs(double{pool.m_Y[i]} - flat.py[index])});
     }
     const bool agreed = worst <= 1e-3;
 

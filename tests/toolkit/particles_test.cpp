@@ -251,6 +251,46 @@ TEST_F(Particles, ParticleDiesOnTheFirstStepAfterItsLastStage) {
     EXPECT_EQ(emitter->m_NumActiveParticles, 0);
 }
 
+// Particles born at different times into phases of different lengths, some of no length: on
+// every step each particle whose phase has run out moves on, so none is ever more than one step
+// past its time, and each stage is reached in turn.
+TEST_F(Particles, EveryPhaseEndsOnTheFirstStepAfterItsTime) {
+    const std::vector<std::vector<float>> stepCycles = {{16}, {5, 100, 0, 33}, {250}};
+    for (const std::vector<float>& steps : stepCycles) {
+        TRawEmitter e;
+        e.pool = 40;
+        e.rate = 50;
+        e.stages = {TRawStage{}, TRawStage{50, 400}, TRawStage{0, 0}, TRawStage{10, 300},
+                    TRawStage{200, 900}};
+        Load({e});
+        auto emitter = Running("Sparkle", "a");
+        emitter->StartEmitter();
+        const TParticlePool& pool = emitter->m_Particles;
+        std::vector<int> stages(pool.Size(), 0);
+        int died = 0;
+        for (int step = 0; step < 400; ++step) {
+            const float ms = steps[static_cast<size_t>(step) % steps.size()];
+            if (step == 200) emitter->PauseEmitter();
+            const std::vector<uint8_t> wasActive = pool.m_Active;
+            emitter->Update(ms);
+            for (size_t i = 0; i < pool.Size(); ++i) {
+                if (!pool.IsActive(i)) {
+                    died += wasActive[i] != 0;
+                    stages[i] = 0;
+                    continue;
+                }
+                const int stage = pool.m_Looks[i].m_StageIndex;
+                EXPECT_GE(pool.m_TimeToLive[i], -ms) << "slot " << i << " at step " << step;
+                EXPECT_TRUE(stage == stages[i] || stage == stages[i] + 1 || stages[i] == 0)
+                    << "slot " << i << " skipped from stage " << stages[i] << " to " << stage;
+                stages[i] = stage;
+            }
+        }
+        EXPECT_GT(died, 40) << "with steps of " << steps[0] << " ms";
+        EXPECT_FALSE(emitter->m_IsRunning) << "every particle has ended";
+    }
+}
+
 TEST_F(Particles, StartPreSimulatesInStepsOf33) {
     TRawEmitter e;
     e.startDuration = 100;
@@ -260,8 +300,9 @@ TEST_F(Particles, StartPreSimulatesInStepsOf33) {
     auto emitter = Running("Sparkle", "a");
     emitter->StartEmitter();
     float oldest = 10000;
-    for (const TParticle& p : emitter->m_Particles)
-        if (p.m_Active) oldest = std::min(oldest, p.m_TimeToLive);
+    const TParticlePool& pool = emitter->m_Particles;
+    for (size_t i = 0; i < pool.Size(); ++i)
+        if (pool.IsActive(i)) oldest = std::min(oldest, pool.m_TimeToLive[i]);
     EXPECT_FLOAT_EQ(oldest, 10000 - 4 * 33);
 }
 
@@ -277,16 +318,17 @@ TEST_F(Particles, StagesInterpolateAndZeroLengthSnaps) {
     emitter->Update(100);  // one birth
     emitter->PauseEmitter();
     for (int step = 0; step < 4; ++step) emitter->Update(100);
-    const TParticle& p = emitter->m_Particles[0];
-    ASSERT_TRUE(p.m_Active);
-    EXPECT_NEAR(p.m_Transform.m_Alpha, 0.5f, 1e-5);
-    EXPECT_NEAR(p.m_Transform.m_Scale.m_X, 1.5f, 1e-5);
+    const TParticlePool& pool = emitter->m_Particles;
+    const TParticle& p = pool.m_Looks[0];
+    ASSERT_TRUE(pool.IsActive(0));
+    EXPECT_NEAR(p.m_Alpha, 0.5f, 1e-5);
+    EXPECT_NEAR(p.m_Scale.m_X, 1.5f, 1e-5);
     for (int step = 0; step < 5; ++step) emitter->Update(100);
     emitter->Update(100);  // into stage 2, whose length is 0: its targets at once
-    ASSERT_TRUE(p.m_Active);
+    ASSERT_TRUE(pool.IsActive(0));
     EXPECT_EQ(p.m_StageIndex, 2);
-    EXPECT_FLOAT_EQ(p.m_Transform.m_Alpha, 0.25f);
-    EXPECT_FALSE(std::isnan(p.m_Transform.m_Position.m_X));
+    EXPECT_FLOAT_EQ(p.m_Alpha, 0.25f);
+    EXPECT_FALSE(std::isnan(pool.m_X[0]));
 }
 
 // --- shapes ----------------------------------------------------------------------------------

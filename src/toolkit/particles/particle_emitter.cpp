@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 
 #include "platform/render/drawing.h"
@@ -143,9 +145,10 @@ bool TParticleEmitter::LoadSpriteIntoMemory() {
 }
 
 void TParticleEmitter::EnsurePool() {
-    if (static_cast<int32_t>(m_Particles.size()) == m_NumMaxParticles) return;
-    m_Particles.assign(static_cast<size_t>(std::max(m_NumMaxParticles, 0)), TParticle{});
+    if (static_cast<int32_t>(m_Particles.Size()) == m_NumMaxParticles) return;
+    m_Particles.Reset(static_cast<size_t>(std::max(m_NumMaxParticles, 0)));
     m_NumActiveParticles = 0;
+    m_SoonestPhaseEnd = std::numeric_limits<float>::infinity();
 }
 
 // --- start, stop -----------------------------------------------------------------------------
@@ -170,8 +173,10 @@ void TParticleEmitter::StartEmitter() {
 void TParticleEmitter::StopEmitter() {
     if (!m_IsRunning) return;
     m_IsPaused = true;
-    for (TParticle& p : m_Particles) p.m_Active = false;
+    std::fill(m_Particles.m_Active.begin(), m_Particles.m_Active.end(), 0);
+    std::fill(m_Particles.m_ExtraWork.begin(), m_Particles.m_ExtraWork.end(), 0);
     m_NumActiveParticles = 0;
+    m_SoonestPhaseEnd = std::numeric_limits<float>::infinity();
     m_ElaspedTimeLeft = 0;
     m_IsRunning = false;
     if (m_OnStopEmitterCallBackDelayAnim &&
@@ -210,8 +215,7 @@ void TParticleEmitter::Update(float vElaspedTime) {
         StopEmitter();
         return;
     }
-    for (TParticle& p : m_Particles)
-        if (p.m_Active) UpdateParticle(p, vElaspedTime);
+    StepParticles(vElaspedTime);
 }
 
 void TParticleEmitter::Emit(float vElaspedTime) {
@@ -226,10 +230,10 @@ void TParticleEmitter::Emit(float vElaspedTime) {
     int owed = BirthsOwed(credit, rate);
     credit -= static_cast<float>(owed) * period;
     // A full pool has no slot to scan for.
-    for (TParticle& p : m_Particles) {
+    for (size_t i = 0; i < m_Particles.Size(); ++i) {
         if (owed == 0 || m_NumActiveParticles >= m_NumMaxParticles) break;
-        if (p.m_Active) continue;
-        BirthParticle(p);
+        if (m_Particles.IsActive(i)) continue;
+        BirthParticle(i);
         --owed;
     }
     // Births that found no free slot are carried as credit, within bounds.
@@ -241,77 +245,86 @@ void TParticleEmitter::Emit(float vElaspedTime) {
     m_ElaspedTimeLeft = credit;
 }
 
-void TParticleEmitter::BirthParticle(TParticle& p) {
+void TParticleEmitter::BirthParticle(size_t i) {
     const TParticleStage& s = m_Stages[0];
+    TParticle& p = m_Particles.m_Looks[i];
     p = TParticle{};
-    p.m_Active = true;
+    m_Particles.m_Active[i] = 1;
     ++m_NumActiveParticles;
 
-    TTransform& t = p.m_Transform;
-    t.m_Position =
+    const TVec3 position =
         m_EmitterShape ? m_EmitterShape->GetParticlePosition(m_Position, m_ItemScale) : m_Position;
-    p.m_Velocity = m_OutputDirection;
+    TVec3 velocity = m_OutputDirection;
 
     float aim = 0;
     if (m_UseParticlePositionAsOutputAngleStart || m_UseParticlePositionAsStartRotation) {
-        const TVec3 offset = t.m_Position.GetSub(m_Position);
+        const TVec3 offset = position.GetSub(m_Position);
         if (!offset.Equals(0, 0, 0)) {
             // A ring knows the angle it just drew; aiming along its tangent avoids the
             // rounding of recovering it from the position.
             aim = m_EmitterShape && m_EmitterShape->GetType() == SHAPE_CIRCLE
                       ? m_EmitterShape->GetLastBirthAngle() + 90.0f
                       : AngleFromUp(offset);
-            if (m_UseParticlePositionAsOutputAngleStart) p.m_Velocity.Rotate(aim);
+            if (m_UseParticlePositionAsOutputAngleStart) velocity.Rotate(aim);
         }
     }
-    p.m_Velocity.Rotate(RandomIn(-m_OutputArc, m_OutputArc) + m_Rotation);
-    p.m_Velocity.SetLength(RandomIn(s.m_MinVelocity, s.m_MaxVelocity));
+    velocity.Rotate(RandomIn(-m_OutputArc, m_OutputArc) + m_Rotation);
+    velocity.SetLength(RandomIn(s.m_MinVelocity, s.m_MaxVelocity));
+    m_Particles.m_X[i] = position.m_X;
+    m_Particles.m_Y[i] = position.m_Y;
+    p.m_PositionZ = position.m_Z;
+    m_Particles.m_VelocityX[i] = velocity.m_X;
+    m_Particles.m_VelocityY[i] = velocity.m_Y;
 
     p.m_AccelerationDirection = TVec3(0, -1, 0).Rotate(
         RandomIn(s.m_MinAccelerationDirection, s.m_MaxAccelerationDirection));
     p.m_AccelerationSpeed = RandomIn(s.m_MinAcceleration, s.m_MaxAcceleration);
 
-    t.m_Anchor.m_X = RandomIn(s.m_MinAnchor.m_X, s.m_MaxAnchor.m_X);
-    t.m_Anchor.m_Y = RandomIn(s.m_MinAnchor.m_Y, s.m_MaxAnchor.m_Y);
-    t.m_Pivot.m_X = RandomIn(s.m_MinPivot.m_X, s.m_MaxPivot.m_X);
-    t.m_Pivot.m_Y = RandomIn(s.m_MinPivot.m_Y, s.m_MaxPivot.m_Y);
+    p.m_Anchor.m_X = RandomIn(s.m_MinAnchor.m_X, s.m_MaxAnchor.m_X);
+    p.m_Anchor.m_Y = RandomIn(s.m_MinAnchor.m_Y, s.m_MaxAnchor.m_Y);
+    p.m_Pivot.m_X = RandomIn(s.m_MinPivot.m_X, s.m_MaxPivot.m_X);
+    p.m_Pivot.m_Y = RandomIn(s.m_MinPivot.m_Y, s.m_MaxPivot.m_Y);
     const float rotation = RandomIn(s.m_MinRotation, s.m_MaxRotation);
-    t.SetRotation(m_UseParticlePositionAsStartRotation ? aim + rotation : rotation);
+    p.SetRotation(m_UseParticlePositionAsStartRotation ? aim + rotation : rotation);
 
     const float scaleR = Random01();
-    t.m_Scale.m_X = s.m_MinScale.m_X + scaleR * (s.m_MaxScale.m_X - s.m_MinScale.m_X);
+    p.m_Scale.m_X = s.m_MinScale.m_X + scaleR * (s.m_MaxScale.m_X - s.m_MinScale.m_X);
     const float scaleRY = s.m_ProportionalScale ? scaleR : Random01();
-    t.m_Scale.m_Y = s.m_MinScale.m_Y + scaleRY * (s.m_MaxScale.m_Y - s.m_MinScale.m_Y);
-    t.m_Shear.m_X = RandomIn(s.m_MinShear.m_X, s.m_MaxShear.m_X);
-    t.m_Shear.m_Y = RandomIn(s.m_MinShear.m_Y, s.m_MaxShear.m_Y);
-    t.m_BeforeShearRotation = RandomIn(s.m_MinBeforeShearRotation, s.m_MaxBeforeShearRotation);
-    t.m_Alpha = RandomIn(s.m_MinAlpha, s.m_MaxAlpha);
+    p.m_Scale.m_Y = s.m_MinScale.m_Y + scaleRY * (s.m_MaxScale.m_Y - s.m_MinScale.m_Y);
+    p.m_Shear.m_X = RandomIn(s.m_MinShear.m_X, s.m_MaxShear.m_X);
+    p.m_Shear.m_Y = RandomIn(s.m_MinShear.m_Y, s.m_MaxShear.m_Y);
+    p.m_BeforeShearRotation = RandomIn(s.m_MinBeforeShearRotation, s.m_MaxBeforeShearRotation);
+    p.m_Alpha = RandomIn(s.m_MinAlpha, s.m_MaxAlpha);
     const float colourR = Random01();
-    t.SetRed(s.m_MinRedTint + colourR * (s.m_MaxRedTint - s.m_MinRedTint));
+    p.m_Red = Clamp01(s.m_MinRedTint + colourR * (s.m_MaxRedTint - s.m_MinRedTint));
     const float blueR = s.m_ProportionalColorChange ? colourR : Random01();
-    t.SetBlue(s.m_MinBlueTint + blueR * (s.m_MaxBlueTint - s.m_MinBlueTint));
+    p.m_Blue = Clamp01(s.m_MinBlueTint + blueR * (s.m_MaxBlueTint - s.m_MinBlueTint));
     const float greenR = s.m_ProportionalColorChange ? colourR : Random01();
-    t.SetGreen(s.m_MinGreenTint + greenR * (s.m_MaxGreenTint - s.m_MinGreenTint));
-    t.m_Lightness = RandomIn(s.m_MinLightness, s.m_MaxLightness);
+    p.m_Green = Clamp01(s.m_MinGreenTint + greenR * (s.m_MaxGreenTint - s.m_MinGreenTint));
+    p.m_Lightness = RandomIn(s.m_MinLightness, s.m_MaxLightness);
 
     p.m_StageIndex = 1;
     p.m_ItemScale = m_ItemScale;
-    ChangePhase(p, 1);
+    ChangePhase(i, 1);
 }
 
-void TParticleEmitter::ChangePhase(TParticle& p, int vStage) {
+void TParticleEmitter::ChangePhase(size_t i, int vStage) {
     const TParticleStage& s = m_Stages[static_cast<size_t>(vStage)];
-    TTransform& t = p.m_Transform;
-    p.m_TimeToLive =
+    TParticle& p = m_Particles.m_Looks[i];
+    float& timeToLive = m_Particles.m_TimeToLive[i];
+    timeToLive =
         s.m_MinTimeToLive + std::trunc(Random01() * (s.m_MaxTimeToLive - s.m_MinTimeToLive));
+    m_SoonestPhaseEnd = std::min(m_SoonestPhaseEnd, timeToLive);
     if (!s.m_UseExistingAccelerationDirection)
         p.m_AccelerationDirection = TVec3(0, -1, 0).Rotate(
             RandomIn(s.m_MinAccelerationDirection, s.m_MaxAccelerationDirection));
     if (!s.m_UseExistingAccelerationSpeed)
         p.m_AccelerationSpeed = RandomIn(s.m_MinAcceleration, s.m_MaxAcceleration);
+    m_Particles.m_AccelerationX[i] = p.m_AccelerationDirection.m_X * p.m_AccelerationSpeed;
+    m_Particles.m_AccelerationY[i] = p.m_AccelerationDirection.m_Y * p.m_AccelerationSpeed;
 
     // A phase of no length snaps to its targets instead of dividing by zero.
-    const float seconds = p.m_TimeToLive / 1000.0f;
+    const float seconds = timeToLive / 1000.0f;
     auto aim = [seconds](bool vKeep, float& vCurrent, float& vRate, float vMin, float vMax) {
         if (vKeep) {
             vRate = 0;
@@ -319,35 +332,35 @@ void TParticleEmitter::ChangePhase(TParticle& p, int vStage) {
         }
         Aim(vCurrent, vRate, RandomIn(vMin, vMax), seconds);
     };
-    aim(s.m_UseExistingAnchorX, t.m_Anchor.m_X, p.m_AnchorChange.m_X, s.m_MinAnchor.m_X,
+    aim(s.m_UseExistingAnchorX, p.m_Anchor.m_X, p.m_AnchorChange.m_X, s.m_MinAnchor.m_X,
         s.m_MaxAnchor.m_X);
-    aim(s.m_UseExistingAnchorY, t.m_Anchor.m_Y, p.m_AnchorChange.m_Y, s.m_MinAnchor.m_Y,
+    aim(s.m_UseExistingAnchorY, p.m_Anchor.m_Y, p.m_AnchorChange.m_Y, s.m_MinAnchor.m_Y,
         s.m_MaxAnchor.m_Y);
-    aim(s.m_UseExistingPivotX, t.m_Pivot.m_X, p.m_PivotChange.m_X, s.m_MinPivot.m_X,
+    aim(s.m_UseExistingPivotX, p.m_Pivot.m_X, p.m_PivotChange.m_X, s.m_MinPivot.m_X,
         s.m_MaxPivot.m_X);
-    aim(s.m_UseExistingPivotY, t.m_Pivot.m_Y, p.m_PivotChange.m_Y, s.m_MinPivot.m_Y,
+    aim(s.m_UseExistingPivotY, p.m_Pivot.m_Y, p.m_PivotChange.m_Y, s.m_MinPivot.m_Y,
         s.m_MaxPivot.m_Y);
 
     const float scaleR = Random01();
     if (s.m_UseExistingScaleX)
         p.m_ScaleChange.m_X = 0;
     else
-        Aim(t.m_Scale.m_X, p.m_ScaleChange.m_X,
+        Aim(p.m_Scale.m_X, p.m_ScaleChange.m_X,
             s.m_MinScale.m_X + scaleR * (s.m_MaxScale.m_X - s.m_MinScale.m_X), seconds);
     if (s.m_UseExistingScaleY) {
         p.m_ScaleChange.m_Y = 0;
     } else {
         const float r = s.m_ProportionalScale ? scaleR : Random01();
-        Aim(t.m_Scale.m_Y, p.m_ScaleChange.m_Y,
+        Aim(p.m_Scale.m_Y, p.m_ScaleChange.m_Y,
             s.m_MinScale.m_Y + r * (s.m_MaxScale.m_Y - s.m_MinScale.m_Y), seconds);
     }
-    aim(s.m_UseExistingShearX, t.m_Shear.m_X, p.m_ShearChange.m_X, s.m_MinShear.m_X,
+    aim(s.m_UseExistingShearX, p.m_Shear.m_X, p.m_ShearChange.m_X, s.m_MinShear.m_X,
         s.m_MaxShear.m_X);
-    aim(s.m_UseExistingShearY, t.m_Shear.m_Y, p.m_ShearChange.m_Y, s.m_MinShear.m_Y,
+    aim(s.m_UseExistingShearY, p.m_Shear.m_Y, p.m_ShearChange.m_Y, s.m_MinShear.m_Y,
         s.m_MaxShear.m_Y);
-    aim(false, t.m_BeforeShearRotation, p.m_BeforeShearRotationChange, s.m_MinBeforeShearRotation,
+    aim(false, p.m_BeforeShearRotation, p.m_BeforeShearRotationChange, s.m_MinBeforeShearRotation,
         s.m_MaxBeforeShearRotation);
-    aim(s.m_UseExistingAlpha, t.m_Alpha, p.m_AlphaChange, s.m_MinAlpha, s.m_MaxAlpha);
+    aim(s.m_UseExistingAlpha, p.m_Alpha, p.m_AlphaChange, s.m_MinAlpha, s.m_MaxAlpha);
 
     const float colourR = Random01();
     auto colour = [&](bool vKeep, float& vCurrent, float& vRate, float vMin, float vMax,
@@ -359,14 +372,16 @@ void TParticleEmitter::ChangePhase(TParticle& p, int vStage) {
         const float r = vShared ? colourR : Random01();
         Aim(vCurrent, vRate, vMin + r * (vMax - vMin), seconds);
     };
-    colour(s.m_UseExistingRedTint, t.m_Red, p.m_RedTintChange, s.m_MinRedTint, s.m_MaxRedTint,
+    colour(s.m_UseExistingRedTint, p.m_Red, p.m_RedTintChange, s.m_MinRedTint, s.m_MaxRedTint,
            true);
-    colour(s.m_UseExistingBlueTint, t.m_Blue, p.m_BlueTintChange, s.m_MinBlueTint, s.m_MaxBlueTint,
+    colour(s.m_UseExistingBlueTint, p.m_Blue, p.m_BlueTintChange, s.m_MinBlueTint, s.m_MaxBlueTint,
            s.m_ProportionalColorChange);
-    colour(s.m_UseExistingGreenTint, t.m_Green, p.m_GreenTintChange, s.m_MinGreenTint,
+    colour(s.m_UseExistingGreenTint, p.m_Green, p.m_GreenTintChange, s.m_MinGreenTint,
            s.m_MaxGreenTint, s.m_ProportionalColorChange);
-    t.SetRGB(t.m_Red, t.m_Green, t.m_Blue);
-    aim(s.m_UseExistingLightness, t.m_Lightness, p.m_LightnessChange, s.m_MinLightness,
+    p.m_Red = Clamp01(p.m_Red);
+    p.m_Green = Clamp01(p.m_Green);
+    p.m_Blue = Clamp01(p.m_Blue);
+    aim(s.m_UseExistingLightness, p.m_Lightness, p.m_LightnessChange, s.m_MinLightness,
         s.m_MaxLightness);
 
     // Rotation and the turning of the velocity are relative to where the particle is now.
@@ -377,67 +392,81 @@ void TParticleEmitter::ChangePhase(TParticle& p, int vStage) {
         if (seconds > 0) {
             p.m_RotationChange = turn / seconds;
         } else {
-            t.SetRotation(t.m_Rotation + turn);
+            p.SetRotation(p.m_Rotation + turn);
             p.m_RotationChange = 0;
         }
     }
-    p.m_HasPropertyChanges = !p.m_AnchorChange.Equals(0, 0, 0) ||
-                             !p.m_PivotChange.Equals(0, 0, 0) || !p.m_ScaleChange.Equals(0, 0, 0) ||
-                             !p.m_ShearChange.Equals(0, 0, 0) || p.m_RotationChange != 0 ||
-                             p.m_BeforeShearRotationChange != 0 || p.m_AlphaChange != 0 ||
-                             p.m_RedTintChange != 0 || p.m_BlueTintChange != 0 ||
-                             p.m_GreenTintChange != 0 || p.m_LightnessChange != 0;
     if (!s.m_UseExistingVelocityDirectionChange) {
         const float turn = RandomIn(s.m_MinVelocityDirectionChange, s.m_MaxVelocityDirectionChange);
         if (seconds > 0) {
             p.m_VelocityDirectionChange = turn / seconds;
         } else {
-            p.m_Velocity.Rotate(turn);
+            TVec3 velocity(m_Particles.m_VelocityX[i], m_Particles.m_VelocityY[i], 0);
+            velocity.Rotate(turn);
+            m_Particles.m_VelocityX[i] = velocity.m_X;
+            m_Particles.m_VelocityY[i] = velocity.m_Y;
             p.m_VelocityDirectionChange = 0;
         }
     }
+    m_Particles.m_ExtraWork[i] =
+        static_cast<uint8_t>((p.m_VelocityDirectionChange != 0 ? PARTICLE_TURNS : 0) |
+                             (p.HasLooksChanges() ? PARTICLE_CHANGES_LOOKS : 0));
 }
 
-void TParticleEmitter::UpdateParticle(TParticle& p, float vElaspedTime) {
-    if (p.m_TimeToLive <= 0) {
+// --- steps -----------------------------------------------------------------------------------
+
+void TParticleEmitter::StepParticles(float vElaspedTime) {
+    if (m_SoonestPhaseEnd <= 0) EndPhases();
+    DoExtraWork(vElaspedTime);
+    m_Particles.Move(vElaspedTime, m_GravityDirection.m_X * m_GravityAcceleration,
+                     m_GravityDirection.m_Y * m_GravityAcceleration);
+    m_SoonestPhaseEnd -= vElaspedTime;
+}
+
+void TParticleEmitter::EndPhases() {
+    m_SoonestPhaseEnd = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < m_Particles.Size(); ++i) {
+        if (!m_Particles.IsActive(i)) continue;
+        if (m_Particles.m_TimeToLive[i] > 0) {
+            m_SoonestPhaseEnd = std::min(m_SoonestPhaseEnd, m_Particles.m_TimeToLive[i]);
+            continue;
+        }
+        TParticle& p = m_Particles.m_Looks[i];
         if (p.m_StageIndex >= m_NumStages - 1) {
-            p.m_Active = false;
+            m_Particles.m_Active[i] = 0;
+            m_Particles.m_ExtraWork[i] = 0;
             --m_NumActiveParticles;
-            return;
+            continue;
         }
         ++p.m_StageIndex;
-        ChangePhase(p, p.m_StageIndex);
+        ChangePhase(i, p.m_StageIndex);
     }
+}
+
+void TParticleEmitter::DoExtraWork(float vElaspedTime) {
     const float t = vElaspedTime / 1000.0f;
-    p.m_TimeToLive -= vElaspedTime;
-    if (p.m_VelocityDirectionChange != 0) p.m_Velocity.Rotate(p.m_VelocityDirectionChange);
-
-    const float ax = p.m_AccelerationDirection.m_X * p.m_AccelerationSpeed +
-                     m_GravityDirection.m_X * m_GravityAcceleration;
-    const float ay = p.m_AccelerationDirection.m_Y * p.m_AccelerationSpeed +
-                     m_GravityDirection.m_Y * m_GravityAcceleration;
-    p.m_Velocity.m_X += ax * t;
-    p.m_Velocity.m_Y += ay * t;
-    TTransform& f = p.m_Transform;
-    f.m_Position.m_X += p.m_Velocity.m_X * t;
-    f.m_Position.m_Y += p.m_Velocity.m_Y * t;
-    if (!p.m_HasPropertyChanges) return;
-
-    f.m_Anchor.m_X += p.m_AnchorChange.m_X * t;
-    f.m_Anchor.m_Y += p.m_AnchorChange.m_Y * t;
-    f.m_Pivot.m_X += p.m_PivotChange.m_X * t;
-    f.m_Pivot.m_Y += p.m_PivotChange.m_Y * t;
-    f.m_Scale.m_X += p.m_ScaleChange.m_X * t;
-    f.m_Scale.m_Y += p.m_ScaleChange.m_Y * t;
-    f.m_Shear.m_X += p.m_ShearChange.m_X * t;
-    f.m_Shear.m_Y += p.m_ShearChange.m_Y * t;
-    if (p.m_RotationChange != 0) f.SetRotation(f.m_Rotation + p.m_RotationChange * t);
-    f.m_BeforeShearRotation += p.m_BeforeShearRotationChange * t;
-    f.m_Alpha = Clamp01(f.m_Alpha + p.m_AlphaChange * t);
-    f.m_Red = Clamp01(f.m_Red + p.m_RedTintChange * t);
-    f.m_Blue = Clamp01(f.m_Blue + p.m_BlueTintChange * t);
-    f.m_Green = Clamp01(f.m_Green + p.m_GreenTintChange * t);
-    f.m_Lightness = Clamp01(f.m_Lightness + p.m_LightnessChange * t);
+    const uint8_t* work = m_Particles.m_ExtraWork.data();
+    const size_t n = m_Particles.Size();
+    for (size_t i = 0; i < n; ++i) {
+        // Most particles need nothing: skip eight of them at a time.
+        if (i % 8 == 0 && i + 8 <= n) {
+            uint64_t eight = 0;
+            std::memcpy(&eight, work + i, sizeof eight);
+            if (eight == 0) {
+                i += 7;
+                continue;
+            }
+        }
+        if (work[i] == 0) continue;
+        TParticle& p = m_Particles.m_Looks[i];
+        if (work[i] & PARTICLE_TURNS) {
+            TVec3 velocity(m_Particles.m_VelocityX[i], m_Particles.m_VelocityY[i], 0);
+            velocity.Rotate(p.m_VelocityDirectionChange);
+            m_Particles.m_VelocityX[i] = velocity.m_X;
+            m_Particles.m_VelocityY[i] = velocity.m_Y;
+        }
+        if (work[i] & PARTICLE_CHANGES_LOOKS) p.ChangeLooks(t);
+    }
 }
 
 // --- drawing ---------------------------------------------------------------------------------
@@ -447,19 +476,20 @@ void TParticleEmitter::Render() {
     if (m_IsRenderingEmitterShape && m_EmitterShape) m_EmitterShape->Render(m_Position);
     if (m_NumActiveParticles == 0 || !m_Sprite.HasPixels()) return;
     BeginBatchDrawing(m_Sprite, m_AdditiveBlend);
-    for (const TParticle& p : m_Particles) {
-        if (!p.m_Active) continue;
-        const TTransform& f = p.m_Transform;
+    for (size_t i = 0; i < m_Particles.Size(); ++i) {
+        if (!m_Particles.IsActive(i)) continue;
+        const TParticle& f = m_Particles.m_Looks[i];
+        const TVec3 position(m_Particles.m_X[i], m_Particles.m_Y[i], f.m_PositionZ);
         TMatrix matrix;
         const TVec3 offset = f.m_Anchor.GetAdd(f.m_Pivot);
         if (!offset.Equals(0, 0, 0)) matrix.Translate(-offset.m_X, -offset.m_Y, -offset.m_Z);
-        const float sx = f.m_Scale.m_X * p.m_ItemScale.m_X;
-        const float sy = f.m_Scale.m_Y * p.m_ItemScale.m_Y;
+        const float sx = f.m_Scale.m_X * f.m_ItemScale.m_X;
+        const float sy = f.m_Scale.m_Y * f.m_ItemScale.m_Y;
         if (sx != 1 || sy != 1) matrix.Scale(sx, sy, 1);
         if (f.m_BeforeShearRotation != 0) matrix.Rotate(f.m_BeforeShearRotation);
         if (!f.m_Shear.Equals(0, 0, 0)) matrix.Shear(f.m_Shear);
         if (f.m_Rotation != 0) matrix.Rotate(f.m_Rotation);
-        const TVec3 place = f.m_Pivot.GetAdd(f.m_Position).Add(m_EmitterPositionTransitionOffset);
+        const TVec3 place = f.m_Pivot.GetAdd(position).Add(m_EmitterPositionTransitionOffset);
         if (!place.Equals(0, 0, 0)) matrix.Translate(place);
         AddBatchedBlit(ColourByte(f.m_Red), ColourByte(f.m_Green), ColourByte(f.m_Blue),
                        f.m_Lightness, f.m_Alpha * m_ItemAlpha, static_cast<int>(LOGICAL_WIDTH),

@@ -7,7 +7,9 @@
 // of scene nodes both hold them), so create them with std::make_shared. Main thread only,
 // except that the loading thread reads templates.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ inline constexpr float PARTICLE_MAX_CREDIT = 500;
 
 class TParticleEmitter {
   public:
-    std::vector<TParticle> m_Particles;
+    TParticlePool m_Particles;
     int32_t m_NumMaxParticles = 0;
     int32_t m_NumActiveParticles = 0;
     TSprite m_Sprite;
@@ -100,11 +102,19 @@ class TParticleEmitter {
 
   private:
     void Emit(float vElaspedTime);
-    void BirthParticle(TParticle& p);
-    void ChangePhase(TParticle& p, int vStage);
-    void UpdateParticle(TParticle& p, float vElaspedTime);
+    void BirthParticle(std::size_t i);
+    void ChangePhase(std::size_t i, int vStage);
+    void StepParticles(float vElaspedTime);
+    // Moves every particle whose phase has run out on to its next stage, or ends it.
+    void EndPhases();
+    // Turns the velocities and changes the looks of the particles that need it.
+    void DoExtraWork(float vElaspedTime);
     // The pool of a running copy is made on first start, so templates hold none.
     void EnsurePool();
 
     TLifeToken m_LifeToken;
+    // At most the least time any active particle has left in its phase: every particle counts
+    // down by the same steps, so the one with least left stays the least, and no phase can
+    // end while this is above 0.
+    float m_SoonestPhaseEnd = std::numeric_limits<float>::infinity();
 };
