@@ -140,14 +140,14 @@ int main() {
     TFlatParticles flat;
     for (const auto& e : emitters) {
         const TParticlePool& pool = e->m_Particles;
-        flat.px.insert(flat.px.end(), pool.m_X.begin(), pool.m_X.end());
-        flat.py.insert(flat.py.end(), pool.m_Y.begin(), pool.m_Y.end());
-        flat.vx.insert(flat.vx.end(), pool.m_VelocityX.begin(), pool.m_VelocityX.end());
-        flat.vy.insert(flat.vy.end(), pool.m_VelocityY.begin(), pool.m_VelocityY.end());
-        flat.gx.insert(flat.gx.end(), pool.Size(),
-                       e->m_GravityDirection.m_X * e->m_GravityAcceleration);
-        flat.gy.insert(flat.gy.end(), pool.Size(),
-                       e->m_GravityDirection.m_Y * e->m_GravityAcceleration);
+        for (size_t i = 0; i < pool.Size(); ++i) {
+            flat.px.push_back(pool.X(i));
+            flat.py.push_back(pool.Y(i));
+            flat.vx.push_back(pool.VelocityX(i));
+            flat.vy.push_back(pool.VelocityY(i));
+            flat.gx.push_back(e->m_GravityDirection.m_X * e->m_GravityAcceleration);
+            flat.gy.push_back(e->m_GravityDirection.m_Y * e->m_GravityAcceleration);
+        }
     }
 
     // Warm up both sides and the drawing once, then count allocations from here on.
@@ -207,8 +207,8 @@ int main() {
     for (const auto& e : emitters) {
         const TParticlePool& pool = e->m_Particles;
         for (size_t i = 0; i < pool.Size(); ++i, ++index)
-            worst = std::max({worst, std::abs(double{pool.m_X[i]} - flat.px[index]),
-                              std::abs(double{pool.m_Y[i]} - flat.py[index])});
+            worst = std::max({worst, std::abs(double{pool.X(i)} - flat.px[index]),
+                              std::abs(double{pool.Y(i)} - flat.py[index])});
     }
     const bool agreed = worst <= 1e-3;
 

@@ -271,16 +271,17 @@ TEST_F(Particles, EveryPhaseEndsOnTheFirstStepAfterItsTime) {
         for (int step = 0; step < 400; ++step) {
             const float ms = steps[static_cast<size_t>(step) % steps.size()];
             if (step == 200) emitter->PauseEmitter();
-            const std::vector<uint8_t> wasActive = pool.m_Active;
+            std::vector<bool> wasActive(pool.Size());
+            for (size_t i = 0; i < pool.Size(); ++i) wasActive[i] = pool.IsActive(i);
             emitter->Update(ms);
             for (size_t i = 0; i < pool.Size(); ++i) {
                 if (!pool.IsActive(i)) {
-                    died += wasActive[i] != 0;
+                    died += wasActive[i];
                     stages[i] = 0;
                     continue;
                 }
                 const int stage = pool.m_Looks[i].m_StageIndex;
-                EXPECT_GE(pool.m_TimeToLive[i], -ms) << "slot " << i << " at step " << step;
+                EXPECT_GE(pool.TimeToLive(i), -ms) << "slot " << i << " at step " << step;
                 EXPECT_TRUE(stage == stages[i] || stage == stages[i] + 1 || stages[i] == 0)
                     << "slot " << i << " skipped from stage " << stages[i] << " to " << stage;
                 stages[i] = stage;
@@ -302,7 +303,7 @@ TEST_F(Particles, StartPreSimulatesInStepsOf33) {
     float oldest = 10000;
     const TParticlePool& pool = emitter->m_Particles;
     for (size_t i = 0; i < pool.Size(); ++i)
-        if (pool.IsActive(i)) oldest = std::min(oldest, pool.m_TimeToLive[i]);
+        if (pool.IsActive(i)) oldest = std::min(oldest, pool.TimeToLive(i));
     EXPECT_FLOAT_EQ(oldest, 10000 - 4 * 33);
 }
 
@@ -328,7 +329,7 @@ TEST_F(Particles, StagesInterpolateAndZeroLengthSnaps) {
     ASSERT_TRUE(pool.IsActive(0));
     EXPECT_EQ(p.m_StageIndex, 2);
     EXPECT_FLOAT_EQ(p.m_Alpha, 0.25f);
-    EXPECT_FALSE(std::isnan(pool.m_X[0]));
+    EXPECT_FALSE(std::isnan(pool.X(0)));
 }
 
 // --- shapes ----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "toolkit/particles/particle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "toolkit/math/transform.h"
@@ -8,16 +9,6 @@ namespace {
 
 float Clamp01(float v) {
     return v > 1 ? 1.0f : (v < 0 ? 0.0f : v);
-}
-
-// v += (vOwn + vExtra) * t, then p += v * t, for one axis of every slot. One axis at a time
-// keeps the loop to three arrays, which the compiler turns into vector code.
-void MoveAxis(float* vPosition, float* vVelocity, const float* vAcceleration, float vExtra,
-              float vSeconds, std::size_t vCount) {
-    for (std::size_t i = 0; i < vCount; ++i) {
-        vVelocity[i] += (vAcceleration[i] + vExtra) * vSeconds;
-        vPosition[i] += vVelocity[i] * vSeconds;
-    }
 }
 
 }  // namespace
@@ -54,18 +45,58 @@ void TParticle::ChangeLooks(float t) {
 }
 
 void TParticlePool::Reset(std::size_t vCount) {
-    for (std::vector<float>* field : {&m_X, &m_Y, &m_VelocityX, &m_VelocityY, &m_AccelerationX,
-                                      &m_AccelerationY, &m_TimeToLive})
-        field->assign(vCount, 0.0f);
+    const std::size_t blocks =
+        (vCount + TParticleMotionBlock::SLOTS - 1) / TParticleMotionBlock::SLOTS;
+    m_Motion.assign(blocks, TParticleMotionBlock{});
     m_Active.assign(vCount, 0);
     m_ExtraWork.assign(vCount, 0);
+    m_NumWithExtraWork = 0;
     m_Looks.assign(vCount, TParticle{});
+}
+
+void TParticlePool::Deactivate(std::size_t i) {
+    SetExtraWork(i, 0);
+    m_Active[i] = 0;
+}
+
+void TParticlePool::DeactivateAll() {
+    std::fill(m_Active.begin(), m_Active.end(), 0);
+    std::fill(m_ExtraWork.begin(), m_ExtraWork.end(), 0);
+    m_NumWithExtraWork = 0;
+}
+
+void TParticlePool::SetExtraWork(std::size_t i, uint8_t vWork) {
+    m_NumWithExtraWork += (vWork != 0 ? 1 : 0);
+    m_NumWithExtraWork -= (m_ExtraWork[i] != 0 ? 1 : 0);
+    m_ExtraWork[i] = vWork;
+}
+
+void TParticlePool::TurnVelocity(std::size_t i, float vDegrees) {
+    TVec3 velocity(VelocityX(i), VelocityY(i), 0);
+    velocity.Rotate(vDegrees);
+    VelocityX(i) = velocity.m_X;
+    VelocityY(i) = velocity.m_Y;
+}
+
+void TParticlePool::DoExtraWork(float vElaspedTime) {
+    if (m_NumWithExtraWork == 0) return;
+    const float t = vElaspedTime / 1000.0f;
+    for (std::size_t i = 0; i < Size(); ++i) {
+        const uint8_t work = m_ExtraWork[i];
+        if (work & PARTICLE_TURNS) TurnVelocity(i, m_Looks[i].m_VelocityDirectionChange);
+        if (work & PARTICLE_CHANGES_LOOKS) m_Looks[i].ChangeLooks(t);
+    }
 }
 
 void TParticlePool::Move(float vElaspedTime, float vGravityX, float vGravityY) {
     const float t = vElaspedTime / 1000.0f;
-    const std::size_t n = Size();
-    for (float& left : m_TimeToLive) left -= vElaspedTime;
-    MoveAxis(m_X.data(), m_VelocityX.data(), m_AccelerationX.data(), vGravityX, t, n);
-    MoveAxis(m_Y.data(), m_VelocityY.data(), m_AccelerationY.data(), vGravityY, t, n);
+    for (TParticleMotionBlock& b : m_Motion) {
+        for (std::size_t k = 0; k < TParticleMotionBlock::SLOTS; ++k) {
+            b.m_TimeToLive[k] -= vElaspedTime;
+            b.m_VelocityX[k] += (b.m_AccelerationX[k] + vGravityX) * t;
+            b.m_VelocityY[k] += (b.m_AccelerationY[k] + vGravityY) * t;
+            b.m_X[k] += b.m_VelocityX[k] * t;
+            b.m_Y[k] += b.m_VelocityY[k] * t;
+        }
+    }
 }

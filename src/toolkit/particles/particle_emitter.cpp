@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -173,8 +172,7 @@ void TParticleEmitter::StartEmitter() {
 void TParticleEmitter::StopEmitter() {
     if (!m_IsRunning) return;
     m_IsPaused = true;
-    std::fill(m_Particles.m_Active.begin(), m_Particles.m_Active.end(), 0);
-    std::fill(m_Particles.m_ExtraWork.begin(), m_Particles.m_ExtraWork.end(), 0);
+    m_Particles.DeactivateAll();
     m_NumActiveParticles = 0;
     m_SoonestPhaseEnd = std::numeric_limits<float>::infinity();
     m_ElaspedTimeLeft = 0;
@@ -249,7 +247,7 @@ void TParticleEmitter::BirthParticle(size_t i) {
     const TParticleStage& s = m_Stages[0];
     TParticle& p = m_Particles.m_Looks[i];
     p = TParticle{};
-    m_Particles.m_Active[i] = 1;
+    m_Particles.Activate(i);
     ++m_NumActiveParticles;
 
     const TVec3 position =
@@ -270,11 +268,11 @@ void TParticleEmitter::BirthParticle(size_t i) {
     }
     velocity.Rotate(RandomIn(-m_OutputArc, m_OutputArc) + m_Rotation);
     velocity.SetLength(RandomIn(s.m_MinVelocity, s.m_MaxVelocity));
-    m_Particles.m_X[i] = position.m_X;
-    m_Particles.m_Y[i] = position.m_Y;
+    m_Particles.X(i) = position.m_X;
+    m_Particles.Y(i) = position.m_Y;
     p.m_PositionZ = position.m_Z;
-    m_Particles.m_VelocityX[i] = velocity.m_X;
-    m_Particles.m_VelocityY[i] = velocity.m_Y;
+    m_Particles.VelocityX(i) = velocity.m_X;
+    m_Particles.VelocityY(i) = velocity.m_Y;
 
     p.m_AccelerationDirection = TVec3(0, -1, 0).Rotate(
         RandomIn(s.m_MinAccelerationDirection, s.m_MaxAccelerationDirection));
@@ -311,7 +309,7 @@ void TParticleEmitter::BirthParticle(size_t i) {
 void TParticleEmitter::ChangePhase(size_t i, int vStage) {
     const TParticleStage& s = m_Stages[static_cast<size_t>(vStage)];
     TParticle& p = m_Particles.m_Looks[i];
-    float& timeToLive = m_Particles.m_TimeToLive[i];
+    float& timeToLive = m_Particles.TimeToLive(i);
     timeToLive =
         s.m_MinTimeToLive + std::trunc(Random01() * (s.m_MaxTimeToLive - s.m_MinTimeToLive));
     m_SoonestPhaseEnd = std::min(m_SoonestPhaseEnd, timeToLive);
@@ -320,8 +318,8 @@ void TParticleEmitter::ChangePhase(size_t i, int vStage) {
             RandomIn(s.m_MinAccelerationDirection, s.m_MaxAccelerationDirection));
     if (!s.m_UseExistingAccelerationSpeed)
         p.m_AccelerationSpeed = RandomIn(s.m_MinAcceleration, s.m_MaxAcceleration);
-    m_Particles.m_AccelerationX[i] = p.m_AccelerationDirection.m_X * p.m_AccelerationSpeed;
-    m_Particles.m_AccelerationY[i] = p.m_AccelerationDirection.m_Y * p.m_AccelerationSpeed;
+    m_Particles.AccelerationX(i) = p.m_AccelerationDirection.m_X * p.m_AccelerationSpeed;
+    m_Particles.AccelerationY(i) = p.m_AccelerationDirection.m_Y * p.m_AccelerationSpeed;
 
     // A phase of no length snaps to its targets instead of dividing by zero.
     const float seconds = timeToLive / 1000.0f;
@@ -401,23 +399,20 @@ void TParticleEmitter::ChangePhase(size_t i, int vStage) {
         if (seconds > 0) {
             p.m_VelocityDirectionChange = turn / seconds;
         } else {
-            TVec3 velocity(m_Particles.m_VelocityX[i], m_Particles.m_VelocityY[i], 0);
-            velocity.Rotate(turn);
-            m_Particles.m_VelocityX[i] = velocity.m_X;
-            m_Particles.m_VelocityY[i] = velocity.m_Y;
+            m_Particles.TurnVelocity(i, turn);
             p.m_VelocityDirectionChange = 0;
         }
     }
-    m_Particles.m_ExtraWork[i] =
-        static_cast<uint8_t>((p.m_VelocityDirectionChange != 0 ? PARTICLE_TURNS : 0) |
-                             (p.HasLooksChanges() ? PARTICLE_CHANGES_LOOKS : 0));
+    m_Particles.SetExtraWork(
+        i, static_cast<uint8_t>((p.m_VelocityDirectionChange != 0 ? PARTICLE_TURNS : 0) |
+                                (p.HasLooksChanges() ? PARTICLE_CHANGES_LOOKS : 0)));
 }
 
 // --- steps -----------------------------------------------------------------------------------
 
 void TParticleEmitter::StepParticles(float vElaspedTime) {
     if (m_SoonestPhaseEnd <= 0) EndPhases();
-    DoExtraWork(vElaspedTime);
+    m_Particles.DoExtraWork(vElaspedTime);
     m_Particles.Move(vElaspedTime, m_GravityDirection.m_X * m_GravityAcceleration,
                      m_GravityDirection.m_Y * m_GravityAcceleration);
     m_SoonestPhaseEnd -= vElaspedTime;
@@ -427,45 +422,19 @@ void TParticleEmitter::EndPhases() {
     m_SoonestPhaseEnd = std::numeric_limits<float>::infinity();
     for (size_t i = 0; i < m_Particles.Size(); ++i) {
         if (!m_Particles.IsActive(i)) continue;
-        if (m_Particles.m_TimeToLive[i] > 0) {
-            m_SoonestPhaseEnd = std::min(m_SoonestPhaseEnd, m_Particles.m_TimeToLive[i]);
+        const float timeToLive = m_Particles.TimeToLive(i);
+        if (timeToLive > 0) {
+            m_SoonestPhaseEnd = std::min(m_SoonestPhaseEnd, timeToLive);
             continue;
         }
         TParticle& p = m_Particles.m_Looks[i];
         if (p.m_StageIndex >= m_NumStages - 1) {
-            m_Particles.m_Active[i] = 0;
-            m_Particles.m_ExtraWork[i] = 0;
+            m_Particles.Deactivate(i);
             --m_NumActiveParticles;
             continue;
         }
         ++p.m_StageIndex;
         ChangePhase(i, p.m_StageIndex);
-    }
-}
-
-void TParticleEmitter::DoExtraWork(float vElaspedTime) {
-    const float t = vElaspedTime / 1000.0f;
-    const uint8_t* work = m_Particles.m_ExtraWork.data();
-    const size_t n = m_Particles.Size();
-    for (size_t i = 0; i < n; ++i) {
-        // Most particles need nothing: skip eight of them at a time.
-        if (i % 8 == 0 && i + 8 <= n) {
-            uint64_t eight = 0;
-            std::memcpy(&eight, work + i, sizeof eight);
-            if (eight == 0) {
-                i += 7;
-                continue;
-            }
-        }
-        if (work[i] == 0) continue;
-        TParticle& p = m_Particles.m_Looks[i];
-        if (work[i] & PARTICLE_TURNS) {
-            TVec3 velocity(m_Particles.m_VelocityX[i], m_Particles.m_VelocityY[i], 0);
-            velocity.Rotate(p.m_VelocityDirectionChange);
-            m_Particles.m_VelocityX[i] = velocity.m_X;
-            m_Particles.m_VelocityY[i] = velocity.m_Y;
-        }
-        if (work[i] & PARTICLE_CHANGES_LOOKS) p.ChangeLooks(t);
     }
 }
 
@@ -479,7 +448,7 @@ void TParticleEmitter::Render() {
     for (size_t i = 0; i < m_Particles.Size(); ++i) {
         if (!m_Particles.IsActive(i)) continue;
         const TParticle& f = m_Particles.m_Looks[i];
-        const TVec3 position(m_Particles.m_X[i], m_Particles.m_Y[i], f.m_PositionZ);
+        const TVec3 position(m_Particles.X(i), m_Particles.Y(i), f.m_PositionZ);
         TMatrix matrix;
         const TVec3 offset = f.m_Anchor.GetAdd(f.m_Pivot);
         if (!offset.Equals(0, 0, 0)) matrix.Translate(-offset.m_X, -offset.m_Y, -offset.m_Z);

@@ -107,8 +107,6 @@ class TParticleEmitter {
     void StepParticles(float vElaspedTime);
     // Moves every particle whose phase has run out on to its next stage, or ends it.
     void EndPhases();
-    // Turns the velocities and changes the looks of the particles that need it.
-    void DoExtraWork(float vElaspedTime);
     // The pool of a running copy is made on first start, so templates hold none.
     void EnsurePool();
 
