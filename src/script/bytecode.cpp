@@ -237,6 +237,24 @@ bool CheckOperand(TOpnd kind, int32_t v, const TFunc& f, const TProgram& p, int 
     return false;
 }
 
+// An XTREE has a known operator and rounding and is followed by its two operands, each a
+// slot, an operation on two slots or a numeric constant. Their own operands are checked when
+// the loop reaches them.
+bool VerifyExtTree(const TFunc& f, const TProgram& p, size_t at) {
+    const TIns& in = f.code[at];
+    if (in.b < XO_ADD || in.b > XO_DIV || (in.c != XR_EXT && in.c != XR_DOUBLE)) return false;
+    for (size_t side = at + 1; side <= at + 2; ++side) {
+        if (side >= f.code.size()) return false;
+        const TIns& n = f.code[side];
+        if (n.op == OP_XNODE && n.c >= XO_ADD && n.c <= XO_LEAF) continue;
+        if (n.op != OP_XCONST || n.a < 0 || static_cast<size_t>(n.a) >= p.consts.size())
+            return false;
+        uint8_t kind = p.consts[static_cast<size_t>(n.a)].kind;
+        if (kind != 0 && kind != 1 && kind != 3) return false;
+    }
+    return true;
+}
+
 std::string VerifyFunc(const TFunc& f, const TProgram& p, int builtins, bool isMain) {
     if (f.frameSize < 1 || f.frameSize > (1 << 16)) return "bad frame size";
     if (isMain && f.frameSize < p.nglobals) return "main frame smaller than globals";
@@ -251,7 +269,8 @@ std::string VerifyFunc(const TFunc& f, const TProgram& p, int builtins, bool isM
         if (isMain || slot <= 0 || slot >= f.frameSize || global < 0 || global >= p.nglobals)
             return "bad kept global";
     }
-    for (const TIns& in : f.code) {
+    for (size_t at = 0; at < f.code.size(); ++at) {
+        const TIns& in = f.code[at];
         if (in.op >= OP_COUNT) return "bad opcode";
         const TOpShape& s = OP_SHAPES[in.op];
         if (!CheckOperand(s.a, in.a, f, p, builtins) || !CheckOperand(s.b, in.b, f, p, builtins) ||
@@ -268,6 +287,7 @@ std::string VerifyFunc(const TFunc& f, const TProgram& p, int builtins, bool isM
         if (in.op == OP_CALL && in.b == 0) return "call of the main body";
         if (in.op == OP_ACONS && (in.b + in.c > f.frameSize)) return "bad constructor";
         if (in.op == OP_VBIN && in.b + 1 >= f.frameSize) return "bad variant operands";
+        if (in.op == OP_XTREE && !VerifyExtTree(f, p, at)) return "bad Extended expression";
     }
     return {};
 }

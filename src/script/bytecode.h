@@ -50,7 +50,8 @@ enum TOpnd : uint8_t { OP_N, OP_R, OP_G, OP_K, OP_J, OP_F, OP_H, OP_B, OP_D, OP_
     X(ADDX, R, R, R) X(SUBX, R, R, R) X(MULX, R, R, R) X(DIVX, R, R, R) X(NEGX, R, R, N)       \
     X(I2X, R, R, N) X(R2X, R, R, N) X(X2R, R, R, N) X(X2S, R, R, N) X(EQX, R, R, R)            \
     X(NEX, R, R, R) X(LTX, R, R, R) X(LEX, R, R, R) X(GTX, R, R, R) X(GEX, R, R, R)            \
-    X(ADDXR, R, R, R) X(SUBXR, R, R, R) X(MULXR, R, R, R) X(DIVXR, R, R, R)
+    X(ADDXR, R, R, R) X(SUBXR, R, R, R) X(MULXR, R, R, R) X(DIVXR, R, R, R)                   \
+    X(XTREE, R, I, I) X(XNODE, R, R, I) X(XCONST, K, N, N)
 // clang-format on
 
 enum TOp : uint16_t {
@@ -91,6 +92,13 @@ inline void NarrowRange(int sub, int64_t& lo, int64_t& hi) {
             return;
     }
 }
+// An Extended expression worked out in one instruction, its intermediates kept in registers:
+// XTREE d, operator, rounding is followed by one operand instruction for each side, which the
+// dispatch skips (reached by a jump, they fail as invalid). XNODE a, b, operator is a slot
+// (operator XO_LEAF, slot a) or the operation on slots a and b; XCONST k is a constant.
+// Rounding XR_DOUBLE stores the result as a Double, XR_EXT as an Extended.
+enum TExtOp : int32_t { XO_ADD, XO_SUB, XO_MUL, XO_DIV, XO_LEAF };
+enum TExtRound : int32_t { XR_EXT, XR_DOUBLE };
 enum TVarTarget : int32_t { VT_INT, VT_REAL, VT_STR, VT_BOOL, VT_SINGLE, VT_EXT };
 // The type mark a variant keeps for a Boolean (OP_TOVAR's code; the others follow the kinds).
 constexpr int32_t VAR_BOOLEAN = 15;

@@ -26,6 +26,35 @@ struct TTryEntry {
 // Where a statement sits among try statements: each enclosing try, and whether in its handler.
 using TTryChain = std::vector<std::pair<const TStmt*, bool>>;
 
+// The operator of Extended arithmetic (+, -, * or / at 80 bits), or -1.
+int ExtOpOf(const TExpr& e) {
+    if (e.kind != EK::Binary || e.type->kind != TKind::Real || e.type->sub != REAL_EXTENDED)
+        return -1;
+    switch (e.op) {
+        case Op::Add:
+            return XO_ADD;
+        case Op::Sub:
+            return XO_SUB;
+        case Op::Mul:
+            return XO_MUL;
+        case Op::RDiv:
+            return XO_DIV;
+        default:
+            return -1;
+    }
+}
+
+// An operand of an Extended operation, which reads a Single, Double or integer as it is: the
+// widening around it is left to the operation.
+const TExpr& Unwidened(const TExpr& k) {
+    return k.kind == EK::Conv && (k.op == Op::RealToExtended || k.op == Op::IntToReal) ? *k.kids[0]
+                                                                                        : k;
+}
+
+bool IsNumConst(const TExpr& e) {
+    return e.kind == EK::Const && (e.type->kind == TKind::Real || e.type->kind == TKind::Int);
+}
+
 struct TLoop {
     std::vector<int> breaks, continues;
     size_t tryDepth;
@@ -71,6 +100,20 @@ class TGen {
         m_Prog.consts.push_back(k);
         return static_cast<int>(m_Prog.consts.size()) - 1;
     }
+    // The constant of a numeric literal, at the width of its type.
+    int NumConst(const TExpr& e) {
+        TConst k;
+        if (e.type->kind != TKind::Real) {
+            k.i = e.ival;
+        } else if (e.type->sub == REAL_EXTENDED) {
+            k.kind = 3;
+            k.x = e.rval;
+        } else {
+            k.kind = 1;
+            k.d = static_cast<double>(e.rval);
+        }
+        return Const(k);
+    }
     void LoadInt(int dst, int64_t v) {
         if (v >= INT32_MIN && v <= INT32_MAX)
             Emit(OP_LDI, dst, static_cast<int32_t>(v));
@@ -101,6 +144,7 @@ class TGen {
     int Call(const TExpr& e, int target);
     int BinaryOp(const TExpr& e, int target);
     int ConvOp(const TExpr& e, int target);
+    int ExtTree(const TExpr& e, int target, TExtRound round);
     int Ref(const TExpr& e, int target);
     int Loc(const TExpr& e);
     void Store(const TExpr& lhs, int value);
@@ -853,18 +897,9 @@ int TGen::Expr(const TExpr& e, int target) {
         case EK::Const: {
             int d = Dst(target);
             switch (e.type->kind) {
-                case TKind::Real: {
-                    TConst k;
-                    if (e.type->sub == REAL_EXTENDED) {
-                        k.kind = 3;
-                        k.x = e.rval;
-                    } else {
-                        k.kind = 1;
-                        k.d = static_cast<double>(e.rval);
-                    }
-                    Emit(OP_LDK, d, Const(k));
+                case TKind::Real:
+                    Emit(OP_LDK, d, NumConst(e));
                     break;
-                }
                 case TKind::String: {
                     TConst k;
                     k.kind = 2;
@@ -1057,6 +1092,7 @@ int TGen::Call(const TExpr& e, int target) {
 }
 
 int TGen::BinaryOp(const TExpr& e, int target) {
+    if (int d = ExtTree(e, target, XR_EXT); d >= 0) return d;
     int mark = m_Next;
     TType* t = e.kids[0]->type;
     if (t->kind == TKind::Variant) {
@@ -1119,9 +1155,7 @@ int TGen::BinaryOp(const TExpr& e, int target) {
     }
     // An Extended operation reads a Single or Double operand as it is, without a widening copy.
     auto operand = [&](const TExpr& k) -> const TExpr& {
-        bool widened = t->kind == TKind::Real && t->sub == REAL_EXTENDED && k.kind == EK::Conv &&
-                       (k.op == Op::RealToExtended || k.op == Op::IntToReal);
-        return widened ? *k.kids[0] : k;
+        return t->kind == TKind::Real && t->sub == REAL_EXTENDED ? Unwidened(k) : k;
     };
     int a = Expr(operand(*e.kids[0]));
     int b = Expr(operand(*e.kids[1]));
@@ -1288,6 +1322,65 @@ int TGen::BinaryOp(const TExpr& e, int target) {
     return d;
 }
 
+// Extended arithmetic with a literal or another Extended operation as an operand, worked out in
+// one XTREE so that its intermediates stay in registers (a value that goes through a slot costs
+// an 80-bit store and load). -1, with nothing emitted, for any other expression.
+int TGen::ExtTree(const TExpr& e, int target, TExtRound round) {
+    int top = ExtOpOf(e);
+    if (top < 0) return -1;
+    const TExpr* sides[2] = {&Unwidened(*e.kids[0]), &Unwidened(*e.kids[1])};
+    auto node = [](const TExpr& s) { return ExtOpOf(s) >= 0; };
+    if (!node(*sides[0]) && !node(*sides[1]) && !IsNumConst(*sides[0]) &&
+        !IsNumConst(*sides[1]))
+        return -1;
+    // Reading a variable or a literal later than its place in the source changes nothing.
+    auto plain = [&](const TExpr& s) { return IsNumConst(s) || Direct(s); };
+    auto plainSide = [&](const TExpr& s) {
+        return plain(s) ||
+               (node(s) && plain(Unwidened(*s.kids[0])) && plain(Unwidened(*s.kids[1])));
+    };
+    // The left operation runs after the right side's code. That is the same when that code
+    // cannot fail or change anything, or when the left operation cannot fail and reads only
+    // values computed into temporaries before.
+    const TExpr& left = *sides[0];
+    bool fuseLeft =
+        node(left) && (plainSide(*sides[1]) || (ExtOpOf(left) != XO_DIV &&
+                                                !Direct(Unwidened(*left.kids[0])) &&
+                                                !Direct(Unwidened(*left.kids[1]))));
+    int mark = m_Next;
+    struct TSide {
+        TOp op = OP_XNODE;
+        int a = 0, b = 0, c = XO_LEAF, pos = 0;
+    } parts[2];
+    for (int i = 0; i < 2; ++i) {
+        const TExpr& s = *sides[i];
+        TSide& p = parts[i];
+        p.pos = m_Pos;
+        if (IsNumConst(s)) {
+            p.op = OP_XCONST;
+            p.a = NumConst(s);
+            p.c = 0;
+        } else if (node(s) && (i == 1 || fuseLeft)) {
+            p.a = Expr(Unwidened(*s.kids[0]));
+            p.b = Expr(Unwidened(*s.kids[1]));
+            p.c = ExtOpOf(s);
+            p.pos = s.pos;
+        } else {
+            p.a = p.b = Expr(s);
+        }
+    }
+    m_Next = mark;
+    int d = Dst(target);
+    Emit(OP_XTREE, d, top, round);
+    int saved = m_Pos;
+    for (const TSide& p : parts) {
+        m_Pos = p.pos;
+        Emit(p.op, p.a, p.b, p.c);
+    }
+    m_Pos = saved;
+    return d;
+}
+
 int TGen::ConvOp(const TExpr& e, int target) {
     const TExpr& k = *e.kids[0];
     int mark = m_Next;
@@ -1300,14 +1393,10 @@ int TGen::ConvOp(const TExpr& e, int target) {
                     : k.op == Op::Mul  ? OP_MULXR
                     : k.op == Op::RDiv ? OP_DIVXR
                                        : OP_NOP;
+        if (int d = ExtTree(k, target, XR_DOUBLE); d >= 0) return d;
         if (fused != OP_NOP) {
-            auto operand = [](const TExpr& x) -> const TExpr& {
-                return x.kind == EK::Conv && (x.op == Op::RealToExtended || x.op == Op::IntToReal)
-                           ? *x.kids[0]
-                           : x;
-            };
-            int a = Expr(operand(*k.kids[0]));
-            int b = Expr(operand(*k.kids[1]));
+            int a = Expr(Unwidened(*k.kids[0]));
+            int b = Expr(Unwidened(*k.kids[1]));
             m_Next = mark;
             int d = Dst(target);
             Emit(fused, d, a, b);

@@ -75,6 +75,45 @@ void TakeAgain(const TFunc& f, TValue* frame, TValue* stack) {
         if (frame[slot].tag == T_NONE) MoveValue(frame[slot], stack[global]);
 }
 
+#if defined(__GNUC__)
+#define LUMORA_INLINE inline __attribute__((always_inline))
+#else
+#define LUMORA_INLINE inline
+#endif
+
+// The operators of an Extended expression, on values the caller keeps in registers.
+LUMORA_INLINE TExtended ExtApply(int32_t op, TExtended a, TExtended b) {
+    switch (op) {
+        case XO_ADD:
+            return a + b;
+        case XO_SUB:
+            return a - b;
+        case XO_MUL:
+            return a * b;
+        default:
+            return a / b;
+    }
+}
+
+// One side of an XTREE: false for a division by zero.
+LUMORA_INLINE bool ExtOperand(const TProgram& P, const TIns& n, const TValue* R, TExtended& out) {
+    if (n.op == OP_XCONST) {
+        const TConst& k = P.consts[static_cast<size_t>(n.a)];
+        out = k.kind == 3 ? k.x : k.kind == 1 ? static_cast<TExtended>(k.d) : k.i;
+        return true;
+    }
+    TExtended a = ExtIn(R[n.a]);
+    if (n.c == XO_LEAF) {
+        out = a;
+        return true;
+    }
+    TExtended b = ExtIn(R[n.b]);
+    if (n.c == XO_DIV && b == 0) return false;
+    out = ExtApply(n.c, a, b);
+    return true;
+}
+#undef LUMORA_INLINE
+
 inline int32_t Wrap32(int64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
@@ -773,6 +812,37 @@ bool TVm::Execute(int func, int base) {
                 SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) / divisor));
                 NEXT;
             }
+            case OP_XTREE: {
+                HANDLER(XTREE);
+                // A division by zero is reported where the operation stands in the source.
+                const TIns* at = in;
+                TExtended l, r;
+                if (!ExtOperand(P, pc[0], R, l))
+                    at = pc;
+                else if (!ExtOperand(P, pc[1], R, r))
+                    at = pc + 1;
+                else if (in->b == XO_DIV && r == 0)
+                    at = in;
+                else
+                    at = nullptr;
+                if (at) {
+                    pc = at + 1;
+                    errCode = erDivideByZero;
+                    goto raise;
+                }
+                pc += 2;
+                if (in->c == XR_DOUBLE)
+                    SetReal(R[in->a], static_cast<double>(ExtApply(in->b, l, r)));
+                else
+                    SetExt(R[in->a], ExtApply(in->b, l, r));
+                NEXT;
+            }
+            case OP_XNODE:
+                HANDLER(XNODE);
+            case OP_XCONST:
+                HANDLER(XCONST);
+                errCode = erInvalidOpcode;
+                goto raise;
             case OP_NEGX:
                 HANDLER(NEGX);
                 SetExt(R[in->a], -ExtIn(R[in->b]));

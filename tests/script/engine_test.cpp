@@ -323,6 +323,11 @@ TEST(BytecodeTest, VerifierRefusesOperandsOutsideTheirTables) {
     TProgram good;
     std::string why;
     ASSERT_TRUE(DeserializeProgram(r.bytecode, 64, good, why)) << why;
+    auto prepend = [](TProgram& p, std::initializer_list<TIns> code) {
+        TFunc& f = p.funcs[0];
+        f.code.insert(f.code.begin(), code);
+        f.pos.insert(f.pos.begin(), code.size(), 0);
+    };
     std::vector<std::function<void(TProgram&)>> breakers = {
         [](TProgram& p) { p.funcs[0].code[0].a = p.funcs[0].frameSize; },
         [](TProgram& p) { p.funcs[0].code.back().op = OP_JMP; },
@@ -347,6 +352,21 @@ TEST(BytecodeTest, VerifierRefusesOperandsOutsideTheirTables) {
             p.descs[0].kind = D_DARR;
         },
         [](TProgram& p) { p.globalDescs[0] = 1000; },
+        // An Extended expression needs its operator, its rounding and both operands after it.
+        [&](TProgram& p) { prepend(p, {{OP_XTREE, 0, XO_ADD, XR_EXT}}); },
+        [&](TProgram& p) {
+            prepend(p, {{OP_XTREE, 0, XO_LEAF, XR_EXT},
+                        {OP_XNODE, 0, 0, XO_LEAF},
+                        {OP_XNODE, 0, 0, XO_LEAF}});
+        },
+        [&](TProgram& p) {
+            prepend(p, {{OP_XTREE, 0, XO_MUL, 7}, {OP_XNODE, 0, 0, XO_ADD}, {OP_XNODE, 0, 0, 9}});
+        },
+        [&](TProgram& p) {
+            prepend(p, {{OP_XTREE, 0, XO_DIV, XR_DOUBLE},
+                        {OP_XNODE, 0, 0, XO_LEAF},
+                        {OP_XCONST, 9999, 0, 0}});
+        },
     };
     for (size_t i = 0; i < breakers.size(); ++i) {
         TProgram p = good;

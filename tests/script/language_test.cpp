@@ -86,6 +86,26 @@ const TCase CASES[] = {
      "e := Sqrt(2); DebugLog(FloatToStr(e * e - 2)); d := Sqrt(2); "
      "DebugLog(FloatToStr(d * d - 2)); end.",
      TOutcome::Output, "TFTFF\n-1.0842021724855E-19\n4.44089209850063E-16\n"},
+    // An Extended expression keeps every intermediate at 80 bits and rounds a Double result
+    // once, as it stores it: worked at 53 bits, each of these would print something else.
+    {"extended_intermediates_keep_80_bits",
+     "var i: Integer; d: Double; e, f: Extended;\n"
+     "begin d := Sqrt(2) * Sqrt(2) - 2; DebugLog(FloatToStr(d)); i := 3; d := i * 0.1 - 0.3; "
+     "DebugLog(FloatToStr(d)); e := 0.1; f := 0.2; d := (e + f) - 0.3; DebugLog(FloatToStr(d)); "
+     "e := (e + f) * (f - e) - 0.03; DebugLog(FloatToStr(e)); e := 1 / 3.0; "
+     "d := 3 * e - (0.1 + 0.2) / 0.3; DebugLog(FloatToStr(d)); end.",
+     TOutcome::Output, "-1.0842021724855E-19\n0\n0\n1.6940658945086E-21\n0\n"},
+    // The parts of an expression run in source order: a division by zero on the left stops it
+    // before a call on the right runs, and a call on the right does not change what the left
+    // side has read.
+    {"extended_expression_parts_run_in_order",
+     "var a, z, g: Extended; d: Double;\n"
+     "procedure Show; begin DebugLog(ExceptionToString(ExceptionType, ExceptionParam)); end;\n"
+     "function F: Extended; begin DebugLog('called'); g := 100; Result := 1; end;\n"
+     "begin a := 1; z := 0; try d := (a / z) + F; except Show; end;\n"
+     "g := 1; d := (g * 2.5) + F; DebugLog(FloatToStr(d)); g := 1;\n"
+     "try d := (g * 2.5) + F / z; except Show; end; DebugLog(FloatToStr(g + d)); end.",
+     TOutcome::Output, "divide by Zero\ncalled\n3.5\ncalled\ndivide by Zero\n103.5\n"},
     // An integer meets an Extended whole (64 bits), a Double only after rounding to 53.
     {"integers_meet_extended_at_full_width",
      "var j: Int64; i: Integer; e: Extended; d: Double; begin j := 9007199254740993; "
