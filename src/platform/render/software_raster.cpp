@@ -662,6 +662,7 @@ void BlitRowsByRuns(const TBlit& blit, const TSprite& sprite, const TBlitRows& g
         for (int done = 0; done < count;) {
             const int n = std::min(count - done, CHUNK);
             const uint8_t* colour = f.colour;
+            const uint8_t* k = f.k;
             if (oneToOne) {
                 const uint8_t* source = colourRow + static_cast<size_t>(column0 + done) * 3;
                 if constexpr (Tinted) {
@@ -669,7 +670,12 @@ void BlitRowsByRuns(const TBlit& blit, const TSprite& sprite, const TBlitRows& g
                 } else {
                     colour = source;
                 }
-                lumora::spans::FadeRun(f.k, alphaRow + column0 + done, g.fade, n);
+                // Without a fade the coefficients are the image's alpha as it stands.
+                if (g.fade == 0) {
+                    k = alphaRow + column0 + done;
+                } else {
+                    lumora::spans::FadeRun(f.k, alphaRow + column0 + done, g.fade, n);
+                }
             } else {
                 for (int i = 0; i < n; ++i) {
                     const int column = columns[static_cast<size_t>(done + i)];
@@ -677,12 +683,13 @@ void BlitRowsByRuns(const TBlit& blit, const TSprite& sprite, const TBlitRows& g
                     f.k[i] = alphaRow[column];
                 }
                 ApplyTint<Tinted>(f.colour, blit.Tint, n);
-                lumora::spans::FadeRun(f.k, f.k, g.fade, n);
+                if (g.fade != 0) lumora::spans::FadeRun(f.k, f.k, g.fade, n);
             }
             if constexpr (Kind == TBlendKind::Opaque) {
                 std::memset(f.k, 255, static_cast<size_t>(n));
+                k = f.k;
             }
-            Combine<Kind>(d + done * 3, a != nullptr ? a + done : nullptr, colour, f.k, n);
+            Combine<Kind>(d + done * 3, a != nullptr ? a + done : nullptr, colour, k, n);
             done += n;
         }
     }
