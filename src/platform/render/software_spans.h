@@ -7,8 +7,8 @@
 // The arithmetic is the rasteriser's 8-bit rule, written so that it needs no branch per pixel:
 // blending d + ((k (s - d)) >> 8) equals (d (256 - w) + s w) >> 8 with w = k, and the full copy
 // at k = 255 is the same formula with w = 256. All intermediate values fit 16 bits, so the
-// compiler works on 16 lanes at a time. Each loop is built for AVX2 and for the x86-64 baseline
-// and picked at load time by the processor.
+// compiler works on 16 or 32 lanes at a time. Each loop is built for AVX-512 (x86-64-v4), for
+// AVX2 and for the x86-64 baseline and picked at load time by the processor.
 
 #include <algorithm>
 #include <array>
@@ -21,13 +21,15 @@
 #if defined(__SANITIZE_THREAD__)
 #define LUMORA_SIMD_CLONES
 #else
-#define LUMORA_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
+#define LUMORA_SIMD_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 
 namespace lumora::spans {
 
 using TBytes16 = uint8_t __attribute__((vector_size(16)));
 using TWords16 = uint16_t __attribute__((vector_size(32)));
+using TBytes32 = uint8_t __attribute__((vector_size(32)));
+using TWords32 = uint16_t __attribute__((vector_size(64)));
 
 // Pixels handled per step of the vector loops (48 colour bytes).
 constexpr int GROUP = 16;
@@ -42,46 +44,58 @@ constexpr int GROUP = 16;
     std::memcpy(p, &v, sizeof v);
 }
 
-// Spreads 16 per-pixel coefficients over the 48 colour bytes of those pixels, third by third.
-// GCC takes the lane pattern as a vector, clang as constant arguments (the fuzz build uses
-// clang); the pattern is the same.
-[[gnu::always_inline]] inline TBytes16 SpreadThird(TBytes16 k, int third) {
-#if defined(__clang__)
-    if (third == 0)
-        return __builtin_shufflevector(k, k, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-    if (third == 1)
-        return __builtin_shufflevector(k, k, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-    return __builtin_shufflevector(k, k, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15,
-                                   15);
-#else
-    constexpr TBytes16 FIRST = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5};
-    constexpr TBytes16 SECOND = {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
-    constexpr TBytes16 THIRD = {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
-    if (third == 0) return __builtin_shuffle(k, FIRST);
-    if (third == 1) return __builtin_shuffle(k, SECOND);
-    return __builtin_shuffle(k, THIRD);
-#endif
+// Loads and stores of any vector width, through references so that no 32-byte value crosses a
+// call boundary of the baseline clone.
+template <typename TBytes>
+[[gnu::always_inline]] inline void LoadBytes(TBytes& v, const uint8_t* p) {
+    std::memcpy(&v, p, sizeof v);
 }
 
-// Blends 16 colour bytes with their spread coefficients. A coefficient of 255 weighs 256, so
-// that it replaces the byte outright.
-[[gnu::always_inline]] inline void BlendBytes(uint8_t* d, const uint8_t* s, TBytes16 k) {
-    TWords16 w = __builtin_convertvector(k, TWords16);
-    w -= __builtin_convertvector(w == 255, TWords16);
-    const TWords16 dw = __builtin_convertvector(Load16(d), TWords16);
-    const TWords16 sw = __builtin_convertvector(Load16(s), TWords16);
-    const TWords16 out = (dw * (256 - w) + sw * w) >> 8;
-    Store16(d, __builtin_convertvector(out, TBytes16));
+template <typename TBytes>
+[[gnu::always_inline]] inline void StoreBytes(uint8_t* p, const TBytes& v) {
+    std::memcpy(p, &v, sizeof v);
 }
 
-[[gnu::always_inline]] inline void AddBytes(uint8_t* d, const uint8_t* s, TBytes16 k) {
-    TWords16 w = __builtin_convertvector(k, TWords16);
-    w -= __builtin_convertvector(w == 255, TWords16);
-    const TWords16 dw = __builtin_convertvector(Load16(d), TWords16);
-    const TWords16 sw = __builtin_convertvector(Load16(s), TWords16);
-    TWords16 out = dw + ((sw * w) >> 8);
+// Spreads 16 per-pixel coefficients over the 48 colour bytes of those pixels: the first 32
+// bytes in one vector (a single register of words where the processor has 512-bit vectors),
+// the last 16 in another.
+[[gnu::always_inline]] inline void SpreadCoefficients(TBytes16 k, TBytes32& first,
+                                                      TBytes16& last) {
+    first = __builtin_shufflevector(k, k, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6,
+                                    6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    last = __builtin_shufflevector(k, k, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15,
+                                   15, 15);
+}
+
+// Blends colour bytes with their spread coefficients. A coefficient of 255 weighs 256, so that
+// it replaces the byte outright.
+template <typename TBytes, typename TWords>
+[[gnu::always_inline]] inline void BlendBytes(uint8_t* d, const uint8_t* s, const TBytes& k) {
+    TWords w = __builtin_convertvector(k, TWords);
+    w -= __builtin_convertvector(w == 255, TWords);
+    TBytes db, sb;
+    LoadBytes(db, d);
+    LoadBytes(sb, s);
+    const TWords dw = __builtin_convertvector(db, TWords);
+    const TWords sw = __builtin_convertvector(sb, TWords);
+    const TWords out = (dw * (256 - w) + sw * w) >> 8;
+    const TBytes result = __builtin_convertvector(out, TBytes);
+    StoreBytes(d, result);
+}
+
+template <typename TBytes, typename TWords>
+[[gnu::always_inline]] inline void AddBytes(uint8_t* d, const uint8_t* s, const TBytes& k) {
+    TWords w = __builtin_convertvector(k, TWords);
+    w -= __builtin_convertvector(w == 255, TWords);
+    TBytes db, sb;
+    LoadBytes(db, d);
+    LoadBytes(sb, s);
+    const TWords dw = __builtin_convertvector(db, TWords);
+    const TWords sw = __builtin_convertvector(sb, TWords);
+    TWords out = dw + ((sw * w) >> 8);
     out = out > 255 ? 255 : out;
-    Store16(d, __builtin_convertvector(out, TBytes16));
+    const TBytes result = __builtin_convertvector(out, TBytes);
+    StoreBytes(d, result);
 }
 
 // Whether all 16 coefficients are 0, or all are 255.
@@ -105,17 +119,21 @@ constexpr int GROUP = 16;
         std::memcpy(d, s, GROUP * 3);
         return;
     }
-    for (int third = 0; third < 3; ++third) {
-        BlendBytes(d + third * 16, s + third * 16, SpreadThird(k, third));
-    }
+    TBytes32 first;
+    TBytes16 last;
+    SpreadCoefficients(k, first, last);
+    BlendBytes<TBytes32, TWords32>(d, s, first);
+    BlendBytes<TBytes16, TWords16>(d + 32, s + 32, last);
 }
 
 // One group of 16 pixels: d := min(255, d + ((k s) >> 8)), with s added whole at k = 255.
 [[gnu::always_inline]] inline void AddGroup(uint8_t* d, const uint8_t* s, TBytes16 k) {
     if (AllZero(k)) return;
-    for (int third = 0; third < 3; ++third) {
-        AddBytes(d + third * 16, s + third * 16, SpreadThird(k, third));
-    }
+    TBytes32 first;
+    TBytes16 last;
+    SpreadCoefficients(k, first, last);
+    AddBytes<TBytes32, TWords32>(d, s, first);
+    AddBytes<TBytes16, TWords16>(d + 32, s + 32, last);
 }
 
 // Copies fewer than LIMIT (at most 64) bytes with a few fixed-size moves that may overlap,
