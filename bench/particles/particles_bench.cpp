@@ -7,38 +7,21 @@
 // same particles and must end at the same places, or the run fails. A second set of emitters
 // whose particles also fade and shrink shows the cost of the stages' property changes.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/allocation_counter.h"
 #include "bench/support/interleaved.h"
 #include "platform/render/renderer.h"
 #include "platform/render/software_backend.h"
 #include "toolkit/particles/emitter_shapes.h"
 #include "toolkit/particles/particle_emitter.h"
 #include "toolkit/particles/particle_random.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -169,7 +152,7 @@ int main() {
     ours.reserve(SAMPLES);
     floor.reserve(SAMPLES);
     drawing.reserve(SAMPLES);
-    const long long allocationsBefore = allocations.load();
+    const long long allocationsBefore = bench::HeapAllocations();
     int framesCounted = 0;
     for (int sample = 0; sample < SAMPLES; ++sample) {
         const double t0 = Now();
@@ -196,7 +179,7 @@ int main() {
         ourFading.push_back((t4 - t3) * 1e9 / UPDATE_FRAMES / particles);
     }
     const double allocationsPerFrame =
-        static_cast<double>(allocations.load() - allocationsBefore) / framesCounted;
+        static_cast<double>(bench::HeapAllocations() - allocationsBefore) / framesCounted;
 
     // A deliberate fault: the floor's first particle ends a pixel off.
     if (bench::FaultRequested("particles")) flat.px[0] += 1;

@@ -4,7 +4,6 @@
 // temporary files and writes the manifest; our load checks the pair against its manifest and
 // reads progress.save. Both sides' results are checked; a mismatch fails the run.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 
 #include "base/settings.h"
 #include "bench/support/interleaved.h"
+#include "bench/support/raw_io.h"
 #include "world/level_codec.h"
 #include "world/level_file.h"
 #include "world/profile.h"
@@ -59,26 +59,6 @@ double TimeMs(Work&& work) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void RawWrite(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    const fs::path temporary = path.string() + ".raw";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::fsync(fd) != 0) {
-        Fail("raw write failed");
-    }
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("raw rename failed");
-}
-
-std::vector<uint8_t> RawRead(const fs::path& path) {
-    std::vector<uint8_t> bytes(fs::file_size(path));
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0 || ::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        Fail("raw read failed");
-    ::close(fd);
-    return bytes;
-}
-
 }  // namespace
 
 int main() {
@@ -120,16 +100,16 @@ int main() {
             return ms;
         },
         [&] {
-            progressBytes = RawRead(folder / "progress.save");
+            progressBytes = bench::RawRead(folder / "progress.save", Fail);
             return TimeMs([&] {
-                RawWrite(dir / "raw" / "big.level", levelBytes);
-                RawWrite(dir / "raw" / "progress.save", progressBytes);
+                bench::RawWrite(dir / "raw" / "big.level", levelBytes, Fail);
+                bench::RawWrite(dir / "raw" / "progress.save", progressBytes, Fail);
             });
         },
         save, rawWrite);
-    const bool saveChecked = RawRead(folder / "big.level") == levelBytes &&
-                             RawRead(dir / "raw" / "big.level") == levelBytes &&
-                             RawRead(dir / "raw" / "progress.save") == progressBytes &&
+    const bool saveChecked = bench::RawRead(folder / "big.level", Fail) == levelBytes &&
+                             bench::RawRead(dir / "raw" / "big.level", Fail) == levelBytes &&
+                             bench::RawRead(dir / "raw" / "progress.save", Fail) == progressBytes &&
                              !bench::FaultRequested("save");
     if (!saveChecked) Fail("the saved files differ from the bytes the peer wrote");
 
@@ -150,13 +130,13 @@ int main() {
             readLevel.clear();
             readLevel.shrink_to_fit();
             return TimeMs([&] {
-                readLevel = RawRead(dir / "raw" / "big.level");
-                readProgress = RawRead(dir / "raw" / "progress.save");
+                readLevel = bench::RawRead(dir / "raw" / "big.level", Fail);
+                readProgress = bench::RawRead(dir / "raw" / "progress.save", Fail);
             });
         },
         load, rawRead);
     const bool loadChecked = loadedOk && readLevel == levelBytes &&
-                             readProgress == RawRead(folder / "progress.save") &&
+                             readProgress == bench::RawRead(folder / "progress.save", Fail) &&
                              !bench::FaultRequested("save-load");
     if (!loadChecked) Fail("the loaded profile or the raw read is not what was saved");
 

@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/support/counting_backends.h"
 #include "bench/support/interleaved.h"
 #include "platform/archive/data_names.h"
 #include "platform/input/frame_input.h"
 #include "platform/render/renderer.h"
-#include "platform/render/software_backend.h"
 #include "world/level_cache.h"
 #include "world/level_display.h"
 #include "world/level_file.h"
@@ -70,43 +70,6 @@ double Millis(const std::function<void()>& run) {
     std::fprintf(stderr, "scene bench: %s\n", why.c_str());
     std::exit(1);
 }
-
-// Counts the quads it is given and draws nothing: the world's side of a frame.
-class NullBackend : public TRenderBackend {
-  public:
-    TRendererType Type() const override { return tOpenGL; }
-    bool Create(const TDisplayMode&, std::string&) override { return true; }
-    void Destroy() override {}
-    void BeginFrame() override {}
-    void Present() override {}
-    void Clear(float, float, float) override {}
-    void SetClipRect(const TPixelRect&) override {}
-    bool UploadTexture(TSprite&) override { return true; }
-    void ReleaseTexture(TSprite&) override {}
-    void DrawTriangle(const TTriangleVertex (&)[3], TTint, bool, TSprite&) override {}
-    void DrawQuad(const TRenderVertex (&)[4], TTint, bool, TSprite&) override { ++quads; }
-    void Blit(const TBlit&, TSprite&) override { ++quads; }
-    bool SetRenderTarget(TSprite&, bool) override { return true; }
-    void StopRenderTarget() override {}
-    void SetVideoFilter(bool, bool, bool) override {}
-    bool ReadFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
-    long quads = 0;
-};
-
-// The software back end, counting what it is asked to draw.
-class CountingSoftware : public TSoftwareBackend {
-  public:
-    CountingSoftware() : TSoftwareBackend(false) {}
-    void DrawQuad(const TRenderVertex (&v)[4], TTint t, bool s, TSprite& sprite) override {
-        ++quads;
-        TSoftwareBackend::DrawQuad(v, t, s, sprite);
-    }
-    void Blit(const TBlit& b, TSprite& sprite) override {
-        ++quads;
-        TSoftwareBackend::Blit(b, sprite);
-    }
-    long quads = 0;
-};
 
 void FlatSprite(TSprite& sprite, int w, int h, uint8_t shade) {
     ReserveSprite(w, h, sprite);
@@ -192,7 +155,7 @@ void FrameBenchmark() {
     for (int n : {50, 200, 500}) {
         MakeScene(n);
         std::vector<double> update, place, draw;
-        long nullQuads = 0, softwareQuads = 0;
+        long long nullQuads = 0, softwareQuads = 0;
         for (int s = 0; s < SAMPLES; ++s) {
             const int frames = 50;
             update.push_back(Millis([&] {
@@ -203,8 +166,8 @@ void FrameBenchmark() {
                                  }
                              }) /
                              frames);
-            auto null = std::make_unique<NullBackend>();
-            NullBackend* nullBackend = null.get();
+            auto null = std::make_unique<bench::TCountingNullBackend>(true);
+            bench::TCountingNullBackend* nullBackend = null.get();
             InstallRenderBackend(std::move(null), 1024, 768);
             place.push_back(Millis([&] {
                                 for (int f = 0; f < frames; ++f) {
@@ -215,9 +178,9 @@ void FrameBenchmark() {
                             }) /
                             frames);
             nullQuads = nullBackend->quads / frames;
-            auto software = std::make_unique<CountingSoftware>();
+            auto software = std::make_unique<bench::TCountingSoftwareBackend>();
             software->ResizeScreen(1024, 768);
-            CountingSoftware* softwareBackend = software.get();
+            bench::TCountingSoftwareBackend* softwareBackend = software.get();
             InstallRenderBackend(std::move(software), 1024, 768);
             draw.push_back(Millis([&] {
                                for (int f = 0; f < frames; ++f) {

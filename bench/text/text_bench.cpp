@@ -16,38 +16,21 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "base/labels.h"
+#include "bench/support/allocation_counter.h"
 #include "bench/support/interleaved.h"
 #include "platform/archive/data_names.h"
 #include "platform/fonts/fonts.h"
 #include "platform/render/renderer.h"
 #include "platform/render/software_backend.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -246,9 +229,9 @@ int main() {
     std::vector<double> lumoraTimes(SAMPLES), sdlTimes(SAMPLES);
     long long lumoraAllocations = 0;
     for (int s = 0; s < SAMPLES; ++s) {
-        const long long before = allocations.load();
+        const long long before = bench::HeapAllocations();
         const double frame = TimeFrames(lumoraSide);
-        lumoraAllocations += allocations.load() - before;
+        lumoraAllocations += bench::HeapAllocations() - before;
         lumoraTimes[s] = frame;
         sdlTimes[s] = TimeFrames(sdlSide);
     }

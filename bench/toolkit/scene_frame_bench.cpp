@@ -9,15 +9,14 @@
 // Samples alternate between the tree and the floor. After each tree sample the floor runs once
 // on the tree's current transforms, and its world matrices and quad count must equal the
 // tree's, or the run fails.
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/allocation_counter.h"
+#include "bench/support/counting_backends.h"
 #include "bench/support/interleaved.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/renderer.h"
@@ -29,22 +28,6 @@
 #include "toolkit/scene/scene_node.h"
 
 namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
 
 constexpr int GROUPS = 40;
 constexpr int CHILDREN_PER_GROUP = 49;  // 40 + 40 x 49 = 2,000 nodes, plus the root
@@ -54,27 +37,6 @@ constexpr int WARM_UP_FRAMES = 30;
 constexpr int SAMPLES = 9;
 constexpr int FRAMES_PER_SAMPLE = 30;
 constexpr float SPRITE_SIZE = 16;
-
-class TCountingBackend : public TRenderBackend {
-  public:
-    long long quads = 0;
-    TRendererType Type() const override { return tOpenGL; }
-    bool Create(const TDisplayMode&, std::string&) override { return true; }
-    void Destroy() override {}
-    void BeginFrame() override {}
-    void Present() override {}
-    void Clear(float, float, float) override {}
-    void SetClipRect(const TPixelRect&) override {}
-    bool UploadTexture(TSprite&) override { return true; }
-    void ReleaseTexture(TSprite&) override {}
-    void DrawTriangle(const TTriangleVertex (&)[3], TTint, bool, TSprite&) override {}
-    void DrawQuad(const TRenderVertex (&)[4], TTint, bool, TSprite&) override { ++quads; }
-    void Blit(const TBlit&, TSprite&) override { ++quads; }
-    bool SetRenderTarget(TSprite&, bool) override { return false; }
-    void StopRenderTarget() override {}
-    void SetVideoFilter(bool, bool, bool) override {}
-    bool ReadFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
-};
 
 TSprite MakeSprite() {
     TSprite sprite;
@@ -130,8 +92,8 @@ struct TFlatNodes {
 }  // namespace
 
 int main() {
-    auto backend = std::make_unique<TCountingBackend>();
-    TCountingBackend* counting = backend.get();
+    auto backend = std::make_unique<bench::TCountingNullBackend>(false);
+    bench::TCountingNullBackend* counting = backend.get();
     InstallRenderBackend(std::move(backend), 1024, 768);
     InitializeAnimationEngine();
     TMouseHandler mouse;
@@ -222,11 +184,11 @@ int main() {
     long long quadsPerFrame = 0;
     animationMs = 0;
     for (int sample = 0; sample < SAMPLES; ++sample) {
-        const long long allocationsBefore = allocations.load();
+        const long long allocationsBefore = bench::HeapAllocations();
         double ms = 0;
         const long long quadsBefore = counting->quads;
         for (int i = 0; i < FRAMES_PER_SAMPLE; ++i) ms += treeFrame();
-        allocationsMeasured += allocations.load() - allocationsBefore;
+        allocationsMeasured += bench::HeapAllocations() - allocationsBefore;
         tree.Values.push_back(ms / FRAMES_PER_SAMPLE);
         const long long treeQuads = (counting->quads - quadsBefore) / FRAMES_PER_SAMPLE;
 

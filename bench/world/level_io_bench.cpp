@@ -3,8 +3,6 @@
 // side's median and spread over interleaved samples and the ratio to its raw peer; both sides'
 // results are checked, and a mismatch fails the run.
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/interleaved.h"
+#include "bench/support/raw_io.h"
 #include "story/script_host.h"
 #include "world/level_codec.h"
 #include "world/level_file.h"
@@ -74,26 +73,6 @@ double TimeMs(Work&& work) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void RawWrite(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    const fs::path temporary = path.string() + ".raw";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::fsync(fd) != 0) {
-        Fail("raw write failed");
-    }
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("raw rename failed");
-}
-
-std::vector<uint8_t> RawRead(const fs::path& path) {
-    std::vector<uint8_t> bytes(fs::file_size(path));
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0 || ::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        Fail("raw read failed");
-    ::close(fd);
-    return bytes;
-}
-
 }  // namespace
 
 int main() {
@@ -117,8 +96,9 @@ int main() {
             if (!saved) Fail("the screen-set save failed");
             return ms;
         },
-        [&] { return TimeMs([&] { RawWrite(raw, bytes); }); }, save, rawWrite);
-    if (RawRead(file) != bytes || RawRead(raw) != bytes) Fail("a saved file differs from the encoded bytes");
+        [&] { return TimeMs([&] { bench::RawWrite(raw, bytes, Fail); }); }, save, rawWrite);
+    if (bench::RawRead(file, Fail) != bytes || bench::RawRead(raw, Fail) != bytes)
+        Fail("a saved file differs from the encoded bytes");
 
     // Loading: the previous level is freed outside the timed part, as the game frees the old
     // screen set before it reads the next one.
@@ -139,7 +119,7 @@ int main() {
         [&] {
             readBack.clear();
             readBack.shrink_to_fit();
-            return TimeMs([&] { readBack = RawRead(raw); });
+            return TimeMs([&] { readBack = bench::RawRead(raw, Fail); });
         },
         load, rawRead);
     // A deliberate fault: the raw side's bytes come back with one byte changed.
