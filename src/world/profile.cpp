@@ -95,6 +95,11 @@ TProfile& CreateCurrentProfile(std::string_view vName) {
     return *ProfileEngine().currProfile;
 }
 
+void ResumeLevelOfProfile(const TProfile& profile) {
+    currLevelID = profile.levelID;
+    currScreenSetID = profile.currentScreenSetID;
+}
+
 void ApplyLevelStartToProfile(const TLevelStart& start) {
     TProfile* profile = CurrentProfile();
     if (profile == nullptr) return;

@@ -186,3 +186,6 @@ TProfile& CreateCurrentProfile(std::string_view vName);
 // The level's start values, as a level start hands them to the current profile (nothing
 // without one).
 void ApplyLevelStartToProfile(const TLevelStart& start);
+// The other way round, when a saved game is continued: the profile's level and screen set
+// become the current ones.
+void ResumeLevelOfProfile(const TProfile& profile);

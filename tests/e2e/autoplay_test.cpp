@@ -64,19 +64,28 @@ struct TRun {
     }
 };
 
-// `application` holds the content: the loose build of it, or a folder with data.pak alone.
-TRun Play(const std::string& name, const std::string& application = LUMORA_APPLICATION_DIR) {
+// How a run is played: the content (the loose build of it, or a folder with data.pak alone),
+// the input file and its length, and whether the home of the previous run of that name (its
+// settings and profiles) is kept.
+struct TPlay {
+    std::string Application = LUMORA_APPLICATION_DIR;
+    fs::path Input = INPUT;
+    int Frames = FramesToPlay();
+    bool KeepHome = false;
+};
+
+TRun Play(const std::string& name, const TPlay& how = {}) {
     TRun run;
     run.Folder = fs::temp_directory_path() / name;
-    fs::remove_all(run.Folder);
+    if (!how.KeepHome) fs::remove_all(run.Folder);
     fs::create_directories(run.Folder / "home" / "data");
     fs::create_directories(run.Folder / "home" / "run");
     chmod((run.Folder / "home" / "run").c_str(), 0700);
     const std::string command =
         "XDG_DATA_HOME=" + (run.Folder / "home" / "data").string() +
         " XDG_RUNTIME_DIR=" + (run.Folder / "home" / "run").string() + " " + LUMORA_BINARY +
-        " --headless --data " + application + " --fixed-step 20 --seed 1 --frames " +
-        std::to_string(FramesToPlay()) + " --input " + INPUT.string() + " --contact-sheet " +
+        " --headless --data " + how.Application + " --fixed-step 20 --seed 1 --frames " +
+        std::to_string(how.Frames) + " --input " + how.Input.string() + " --contact-sheet " +
         run.Sheet().string() + " --summary " + (run.Folder / "summary.txt").string() +
         " WINDOW SOFTWARE >" + (run.Folder / "out.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
@@ -218,7 +227,7 @@ TEST_F(Autoplay, TwoRunsGiveTheSameFramesAndTheSameSummary) {
     fs::create_directories(packed);
     fs::copy_file(LUMORA_PACKED_CONTENT, packed / "data.pak");
     const TRun first = Play("first");
-    const TRun second = Play("second", packed.string());
+    const TRun second = Play("second", {.Application = packed.string()});
     ASSERT_EQ(first.ExitCode, 0);
     ASSERT_EQ(second.ExitCode, 0);
     const TRgbImage a = LoadPng(first.Sheet());
@@ -233,6 +242,24 @@ TEST_F(Autoplay, TwoRunsGiveTheSameFramesAndTheSameSummary) {
     summary.replace(summary.find(folder), folder.size(), second.Folder.string());
     EXPECT_EQ(summary, second.Summary());
     EXPECT_NE(summary.find("Errors logged: 0\n"), std::string::npos) << summary;
+}
+
+// A second start continues the saved game: the title's click leads back into the farmyard
+// where the autoplay ended, and the farm's screen-set load event runs again, so that what its
+// scripts make at load (the barn door's dust) is there as in the first run.
+TEST_F(Autoplay, ASecondStartContinuesTheSavedGameWhereItWasLeft) {
+    const TRun first = Play("continued");
+    ASSERT_EQ(first.ExitCode, 0) << ReadAll(first.Folder / "out.txt");
+    const fs::path input = first.Folder / "continue.input";
+    std::ofstream(input) << "380 click 512 384\n470 snap\n";
+    const TRun second = Play("continued", {.Input = input, .Frames = 480, .KeepHome = true});
+    ASSERT_EQ(second.ExitCode, 0) << ReadAll(second.Folder / "out.txt");
+    const std::string summary = second.Summary();
+    EXPECT_NE(summary.find("Errors logged: 0\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(": game AUNTS_FARM location 0\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("ONSCREENSETLOAD barn_door\n"), std::string::npos) << summary;
+    const std::string log = second.LogText();
+    EXPECT_NE(log.find("Profile Player loaded from its save"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -159,8 +159,7 @@ bool ProcessLevelToLaunch(const std::string& vLevel) {
                           WorldDefinition.screenSet[profile.currentScreenSetID].name + " reloaded",
                       ORIGIN);
         tutorialPlaying = false;
-        currLevelID = profile.levelID;
-        currScreenSetID = profile.currentScreenSetID;
+        ResumeLevelOfProfile(profile);
         ProfileEngine().UpdateItemInfo();
     } else {
         Log.LogStatus("Launching level " + vLevel + " (" + std::to_string(entry->level) + ")",

@@ -141,6 +141,7 @@ void LaunchStartGame() {
     }
     TProfile* profile = CurrentProfile();
     if (profile != nullptr && profile->m_LevelsCopied) {
+        ResumeLevelOfProfile(*profile);
         int screen = profile->currentGameScreen;
         if (screen == SCREEN_TITLE) screen = SCREEN_GAME;
         if (profile->startCutscenePlayed) {

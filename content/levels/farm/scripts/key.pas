@@ -7,8 +7,15 @@ begin
   AddMeToPlayerInventory();
 end;
 
+procedure OnScreenSetLoad();
 begin
   DeleteEmitter('KeyGlint');
-  CreateEmitter('KeyGlint', 'KeyGlint', true, false, true, true, 0);
-  StartEmitter('KeyGlint');
+  if IsVisible() then
+  begin
+    CreateEmitter('KeyGlint', 'KeyGlint', true, false, true, true, 0);
+    StartEmitter('KeyGlint');
+  end;
+end;
+
+begin
 end.

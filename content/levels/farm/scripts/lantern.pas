@@ -10,6 +10,7 @@ begin
   end;
 end;
 
+procedure OnScreenSetLoad();
 begin
   DeleteEmitter('LanternGlow');
   if GetFriendlyValue('FOUND') = 0 then
@@ -17,4 +18,7 @@ begin
     CreateEmitter('LanternGlow', 'LanternGlow', true, false, false, true, 0);
     StartEmitter('LanternGlow');
   end;
+end;
+
+begin
 end.

@@ -1,5 +1,6 @@
 { Fireflies over the grass: they glow only at dusk. Their light is an emitter drawn above them
   that waits paused by day; the bench starts and pauses it. }
+procedure OnScreenSetLoad();
 begin
   SetDisplayMask(1);
   DeleteEmitter('Fireflies');
@@ -9,5 +10,11 @@ begin
   SetEmitterInheritRotation('Fireflies', false);
   SetEmitterInheritScale('Fireflies', false);
   UpdateEmitter('Fireflies');
-  PauseEmitter('Fireflies');
+  if IsVisible() then
+    StartEmitter('Fireflies')
+  else
+    PauseEmitter('Fireflies');
+end;
+
+begin
 end.
