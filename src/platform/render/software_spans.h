@@ -67,31 +67,32 @@ template <typename TBytes>
                                    15, 15);
 }
 
-// Blends colour bytes with their spread coefficients. A coefficient of 255 weighs 256, so that
-// it replaces the byte outright.
+// Colour bytes of the surface and of the source, and their coefficients, as words. A
+// coefficient of 255 weighs 256, so that it replaces the byte outright.
 template <typename TBytes, typename TWords>
-[[gnu::always_inline]] inline void BlendBytes(uint8_t* d, const uint8_t* s, const TBytes& k) {
-    TWords w = __builtin_convertvector(k, TWords);
+[[gnu::always_inline]] inline void Widen(const uint8_t* d, const uint8_t* s, const TBytes& k,
+                                         TWords& dw, TWords& sw, TWords& w) {
+    w = __builtin_convertvector(k, TWords);
     w -= __builtin_convertvector(w == 255, TWords);
     TBytes db, sb;
     LoadBytes(db, d);
     LoadBytes(sb, s);
-    const TWords dw = __builtin_convertvector(db, TWords);
-    const TWords sw = __builtin_convertvector(sb, TWords);
-    const TWords out = (dw * (256 - w) + sw * w) >> 8;
-    const TBytes result = __builtin_convertvector(out, TBytes);
+    dw = __builtin_convertvector(db, TWords);
+    sw = __builtin_convertvector(sb, TWords);
+}
+
+template <typename TBytes, typename TWords>
+[[gnu::always_inline]] inline void BlendBytes(uint8_t* d, const uint8_t* s, const TBytes& k) {
+    TWords dw, sw, w;
+    Widen(d, s, k, dw, sw, w);
+    const TBytes result = __builtin_convertvector((dw * (256 - w) + sw * w) >> 8, TBytes);
     StoreBytes(d, result);
 }
 
 template <typename TBytes, typename TWords>
 [[gnu::always_inline]] inline void AddBytes(uint8_t* d, const uint8_t* s, const TBytes& k) {
-    TWords w = __builtin_convertvector(k, TWords);
-    w -= __builtin_convertvector(w == 255, TWords);
-    TBytes db, sb;
-    LoadBytes(db, d);
-    LoadBytes(sb, s);
-    const TWords dw = __builtin_convertvector(db, TWords);
-    const TWords sw = __builtin_convertvector(sb, TWords);
+    TWords dw, sw, w;
+    Widen(d, s, k, dw, sw, w);
     TWords out = dw + ((sw * w) >> 8);
     out = out > 255 ? 255 : out;
     const TBytes result = __builtin_convertvector(out, TBytes);
@@ -286,13 +287,17 @@ LUMORA_SIMD_CLONES inline void StrengthRun(uint8_t* k,
         });
 }
 
-// One group of 16 pixels tinted: s := (s x tint) >> 8 per channel.
-[[gnu::always_inline]] inline void TintGroup(uint8_t* out, const uint8_t* s,
-                                             const TWords16 (&pattern)[3]) {
-    for (int third = 0; third < 3; ++third) {
-        const TWords16 sw = __builtin_convertvector(Load16(s + third * 16), TWords16);
-        Store16(out + third * 16, __builtin_convertvector((sw * pattern[third]) >> 8, TBytes16));
-    }
+// One group of 16 pixels tinted: s := (s x tint) >> 8 per channel, the first 32 bytes in one
+// vector of words.
+[[gnu::always_inline]] inline void TintGroup(uint8_t* out, const uint8_t* s, const TWords32& first,
+                                             const TWords16& last) {
+    TBytes32 head;
+    LoadBytes(head, s);
+    const TBytes32 tintedHead =
+        __builtin_convertvector((__builtin_convertvector(head, TWords32) * first) >> 8, TBytes32);
+    StoreBytes(out, tintedHead);
+    const TWords16 tail = __builtin_convertvector(Load16(s + 32), TWords16);
+    Store16(out + 32, __builtin_convertvector((tail * last) >> 8, TBytes16));
 }
 
 // s := (s x tint) >> 8 per channel, `tint` holding the red, green and blue factors.
@@ -308,19 +313,21 @@ LUMORA_SIMD_CLONES inline void TintRun(uint8_t* out,
         words[j + 1] = tint[1];
         words[j + 2] = tint[2];
     }
-    TWords16 pattern[3];
-    std::memcpy(pattern, words, sizeof pattern);
+    TWords32 first;
+    TWords16 last;
+    std::memcpy(&first, words, sizeof first);
+    std::memcpy(&last, words + 32, sizeof last);
     int i = 0;
-    for (; i + GROUP <= n; i += GROUP) TintGroup(out + i * 3, s + i * 3, pattern);
+    for (; i + GROUP <= n; i += GROUP) TintGroup(out + i * 3, s + i * 3, first, last);
     const int rest = n - i;
     if (rest == 0) return;
     if (n >= GROUP && out != s) {
-        TintGroup(out + (n - GROUP) * 3, s + (n - GROUP) * 3, pattern);
+        TintGroup(out + (n - GROUP) * 3, s + (n - GROUP) * 3, first, last);
         return;
     }
     uint8_t tmp[GROUP * 3] = {};
     CopySmall<GROUP * 3>(tmp, s + i * 3, rest * 3);
-    TintGroup(tmp, tmp, pattern);
+    TintGroup(tmp, tmp, first, last);
     CopySmall<GROUP * 3>(out + i * 3, tmp, rest * 3);
 }
 
