@@ -522,6 +522,13 @@ struct TBlitRows {
     int fade;
 };
 
+// The image row drawn on surface row y (an unscaled blit needs no division).
+inline int SourceLine(const TBlit& blit, const TBlitRows& g, int y) {
+    if (g.height == blit.SrcHeight) return blit.SrcTop + (y - g.top);
+    return blit.SrcTop +
+           static_cast<int>(static_cast<int64_t>(y - g.top) * blit.SrcHeight / g.height);
+}
+
 // The blitter pixel by pixel: for a colour filter that masks channels, and for a sprite drawn
 // into itself, where each pixel must read the texel before its neighbours are written.
 template <TBlendKind Kind, bool Tinted>
@@ -537,8 +544,7 @@ void BlitRowsPerPixel(const TBlit& blit, const TSprite& sprite, const TBlitRows&
     const bool oneToOne = g.step == 65536 && blit.SrcLeft + (firstU >> 16) >= 0 &&
                           blit.SrcLeft + ((firstU + g.step * (g.x1 - g.x0)) >> 16) < sprite.Width;
     for (int y = g.y0; y <= g.y1; ++y) {
-        const int line = blit.SrcTop + static_cast<int>(static_cast<int64_t>(y - g.top) *
-                                                        blit.SrcHeight / g.height);
+        const int line = SourceLine(blit, g, y);
         if (line < 0 || line >= sprite.Height) continue;
         uint8_t* d = surface + static_cast<size_t>(y) * pitch + static_cast<size_t>(g.x0) * 3;
         const uint8_t* colourRow =
@@ -584,8 +590,9 @@ void BlitRowsPerPixel(const TBlit& blit, const TSprite& sprite, const TBlitRows&
     }
 }
 
-// Rows at most this long are blended pixel by pixel (glyphs, small sprites): one pass that
-// skips transparent texels costs less than setting up the three vector passes.
+// Rows at most this long (glyphs, small sprites) are blended in one pass, which costs less
+// than setting up the three vector passes: 16 pixels at a time where whole groups stay inside
+// the image and the surface's row, else pixel by pixel.
 constexpr int SHORT_ROW = 32;
 
 // A short blended row, with BlendRun's arithmetic so that the bytes are the same.
@@ -601,6 +608,42 @@ inline void BlendShortRow(uint8_t* d, const uint8_t* colour, const uint8_t* alph
         d[0] = static_cast<uint8_t>((d[0] * (256 - w) + r * w) >> 8);
         d[1] = static_cast<uint8_t>((d[1] * (256 - w) + g * w) >> 8);
         d[2] = static_cast<uint8_t>((d[2] * (256 - w) + b * w) >> 8);
+    }
+}
+
+// The short blended rows of a blit that is not scaled (image rows follow surface rows): in whole
+// groups while those stay inside the image and the surface's row, the rest pixel by pixel.
+template <bool Tinted>
+void BlendShortRowsUnscaled(const TBlit& blit, const TSprite& sprite, const TBlitRows& g, int x0,
+                            int column0, int count, uint8_t* surface, int pitch, int surfaceWidth) {
+    const int first = std::max(g.y0, g.top - blit.SrcTop);
+    const int last = std::min(g.y1, g.top - blit.SrcTop + sprite.Height - 1);
+    if (first > last) return;
+    const int64_t line = blit.SrcTop + (first - g.top);
+    const int64_t width = sprite.Width;
+    const int rows = last - first + 1;
+    const int whole = (count + lumora::spans::GROUP - 1) & -lumora::spans::GROUP;
+    // Rows whose whole groups end inside the image: line x width + column0 + whole <= texels.
+    const int64_t texels =
+        static_cast<int64_t>(std::min(sprite.AlphaData.size(), sprite.ColorData.size() / 3));
+    int grouped = 0;
+    if (x0 + whole <= surfaceWidth && texels >= column0 + whole) {
+        grouped = static_cast<int>(
+            std::clamp<int64_t>((texels - column0 - whole) / width - line + 1, 0, rows));
+    }
+    uint8_t* d = surface + static_cast<size_t>(first) * pitch + static_cast<size_t>(x0) * 3;
+    const size_t at = static_cast<size_t>(line * width + column0);
+    const uint8_t* colour = sprite.ColorData.data() + at * 3;
+    const uint8_t* alpha = sprite.AlphaData.data() + at;
+    if (grouped > 0) {
+        const uint32_t rgb = blit.Tint.r | blit.Tint.g << 8 | blit.Tint.b << 16;
+        lumora::spans::BlendFadedRows(d, pitch, colour, alpha, width, grouped, count, g.fade, rgb,
+                                      Tinted);
+    }
+    for (int row = grouped; row < rows; ++row) {
+        BlendShortRow<Tinted>(d + static_cast<size_t>(row) * pitch,
+                              colour + static_cast<size_t>(row * width) * 3,
+                              alpha + static_cast<size_t>(row * width), count, g.fade, blit.Tint);
     }
 }
 
@@ -627,11 +670,17 @@ void BlitRowsByRuns(const TBlit& blit, const TSprite& sprite, const TBlitRows& g
                 blit.SrcLeft + static_cast<int>((firstU + g.step * (lo + i)) >> 16);
         }
     }
+    if constexpr (Kind == TBlendKind::Blend) {
+        if (oneToOne && alphaPlane == nullptr && count <= SHORT_ROW && g.height == blit.SrcHeight) {
+            BlendShortRowsUnscaled<Tinted>(blit, sprite, g, x0, column0, count, surface, pitch,
+                                           surfaceWidth);
+            return;
+        }
+    }
     const uint8_t factors[3] = {blit.Tint.r, blit.Tint.g, blit.Tint.b};
     TFetched f;
     for (int y = g.y0; y <= g.y1; ++y) {
-        const int line = blit.SrcTop + static_cast<int>(static_cast<int64_t>(y - g.top) *
-                                                        blit.SrcHeight / g.height);
+        const int line = SourceLine(blit, g, y);
         if (line < 0 || line >= sprite.Height) continue;
         uint8_t* d = surface + static_cast<size_t>(y) * pitch + static_cast<size_t>(x0) * 3;
         uint8_t* a = alphaPlane != nullptr ? alphaPlane + static_cast<size_t>(y) * surfaceWidth + x0

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -329,6 +330,69 @@ LUMORA_SIMD_CLONES inline void TintRun(uint8_t* out,
     CopySmall<GROUP * 3>(tmp, s + i * 3, rest * 3);
     TintGroup(tmp, tmp, first, last);
     CopySmall<GROUP * 3>(out + i * 3, tmp, rest * 3);
+}
+
+// The tint's red, green and blue factors (bytes 0, 1, 2 of `rgb`) repeated over a group's 48
+// colour bytes, as words for the first 32 and the last 16, built in registers.
+[[gnu::always_inline]] inline void TintFactors(uint32_t rgb, TWords32& first, TWords16& last) {
+    using TInts4 = uint32_t __attribute__((vector_size(16)));
+    const TBytes16 v = __builtin_bit_cast(TBytes16, (TInts4{rgb, 0, 0, 0}));
+    first = __builtin_convertvector(
+        __builtin_shufflevector(v, v, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2,
+                                0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1),
+        TWords32);
+    last = __builtin_convertvector(
+        __builtin_shufflevector(v, v, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2), TWords16);
+}
+
+// BlendBytes with the colours first scaled by `factors` as TintRun scales them.
+template <typename TBytes, typename TWords>
+[[gnu::always_inline]] inline void BlendTintedBytes(uint8_t* d, const uint8_t* s, const TBytes& k,
+                                                    const TWords& factors) {
+    TBytes sb;
+    LoadBytes(sb, s);
+    const TBytes tinted =
+        __builtin_convertvector((__builtin_convertvector(sb, TWords) * factors) >> 8, TBytes);
+    uint8_t bytes[sizeof tinted];
+    StoreBytes(bytes, tinted);
+    BlendBytes<TBytes, TWords>(d, bytes, k);
+}
+
+// Short blended rows, 16 pixels at a time and each group in one pass: coefficients from the
+// texels' alpha less the fade (clamped as FadeRun does), colours tinted as TintRun does when
+// `tinted`, then blended as BlendGroup does. Row r reads n colours at s + 3 r sPitch and n
+// alphas at alpha + r sPitch, and blends them into d + r dPitch. The caller spares whole
+// groups: up to 15 pixels past n are read in s, alpha and d, and written back unchanged in d.
+LUMORA_SIMD_CLONES inline void BlendFadedRows(uint8_t* d, std::ptrdiff_t dPitch, const uint8_t* s,
+                                              const uint8_t* alpha, std::ptrdiff_t sPitch, int rows,
+                                              int n, int fade, uint32_t tintRgb, bool tinted) {
+    const uint16_t lift = static_cast<uint16_t>(256 - std::max(fade, -255));
+    TWords32 firstFactors;
+    TWords16 lastFactors;
+    TintFactors(tintRgb, firstFactors, lastFactors);
+    const int rest = n % GROUP;
+    const TBytes16 lastGroup = rest == 0 ? ~TBytes16{} : ~LastLanes(GROUP - rest);
+    for (int row = 0; row < rows; ++row, d += dPitch, s += sPitch * 3, alpha += sPitch) {
+        for (int i = 0; i < n; i += GROUP) {
+            TWords16 x = __builtin_convertvector(Load16(alpha + i), TWords16) + lift;
+            x = x < 256 ? 256 : x;
+            x = x > 511 ? 511 : x;
+            TBytes16 k = __builtin_convertvector(x - 256, TBytes16);
+            if (i + GROUP >= n) k &= lastGroup;
+            uint8_t* dd = d + i * 3;
+            const uint8_t* ss = s + i * 3;
+            if (!tinted) {
+                BlendGroup(dd, ss, k);
+                continue;
+            }
+            if (AllZero(k)) continue;
+            TBytes32 first;
+            TBytes16 last;
+            SpreadCoefficients(k, first, last);
+            BlendTintedBytes<TBytes32, TWords32>(dd, ss, first, firstFactors);
+            BlendTintedBytes<TBytes16, TWords16>(dd + 32, ss + 32, last, lastFactors);
+        }
+    }
 }
 
 }  // namespace lumora::spans
