@@ -136,8 +136,12 @@ inline TExtended ExtOf(const TValue& v) {
 #endif
     return x;
 }
-inline void SetExt(TValue& v, TExtended x) {
-    if (v.tag & T_OBJ) Release(v);
+// Numbers written into a slot that holds no object.
+inline void StoreReal(TValue& v, double x) {
+    v.d = x;
+    v.tag = T_REAL;
+}
+inline void StoreExt(TValue& v, TExtended x) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     asm("fstpt %0" : "=m"(*reinterpret_cast<TExtBytes*>(&v)) : "t"(x) : "st");
 #else
@@ -147,11 +151,25 @@ inline void SetExt(TValue& v, TExtended x) {
 #endif
     v.tag = T_EXT;
 }
+inline void SetExt(TValue& v, TExtended x) {
+    if (v.tag & T_OBJ) Release(v);
+    StoreExt(v, x);
+}
 // An operand of an Extended operation: an Extended, or a Single, Double or integer the operation
-// widens as it reads it.
+// widens as it reads it. On x86 a Double or integer goes into the FPU straight from the slot;
+// left to itself the compiler reads the payload once and passes it through a temporary.
 inline TExtended ExtIn(const TValue& v) {
     if (v.tag == T_EXT) return ExtOf(v);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    TExtended x;
+    if (v.tag == T_REAL)
+        asm("fldl %1" : "=t"(x) : "m"(v.d));
+    else
+        asm("fildll %1" : "=t"(x) : "m"(v.i));
+    return x;
+#else
     return v.tag == T_REAL ? static_cast<TExtended>(v.d) : static_cast<TExtended>(v.i);
+#endif
 }
 // Any real as an Extended (Single and Double widen exactly), integers converted.
 inline TExtended AnyReal(const TValue& v) {
@@ -171,6 +189,10 @@ inline void Clear(TValue& v) {
     v.i = 0;
     v.aux = 0;
     v.tag = T_NONE;
+}
+// Readies a slot to take a number in place: an object it holds goes.
+inline void DropObj(TValue& v) {
+    if (v.tag & T_OBJ) Clear(v);
 }
 
 // Values owned by a holder and released with it; a copy shares them.

@@ -766,56 +766,52 @@ bool TVm::Execute(int func, int base) {
                 HANDLER(R2S);
                 SetReal(R[in->a], static_cast<double>(static_cast<float>(R[in->b].d)));
                 NEXT;
-            // Extended arithmetic, in the 80 bits of long double.
-            case OP_ADDX:
-                HANDLER(ADDX);
-                SetExt(R[in->a], ExtIn(R[in->b]) + ExtIn(R[in->c]));
-                NEXT;
-            case OP_SUBX:
-                HANDLER(SUBX);
-                SetExt(R[in->a], ExtIn(R[in->b]) - ExtIn(R[in->c]));
-                NEXT;
-            case OP_MULX:
-                HANDLER(MULX);
-                SetExt(R[in->a], ExtIn(R[in->b]) * ExtIn(R[in->c]));
-                NEXT;
-            case OP_DIVX: {
+            // Extended arithmetic, in the 80 bits of long double. The slot that takes the
+            // result gives up an object first, so that the result goes from the FPU straight
+            // into it (across the call that may release an object, the compiler would park it in
+            // memory).
+#define LUMORA_EXT_RESULT(STORE, VALUE) \
+    do {                                \
+        TValue& to = R[in->a];          \
+        DropObj(to);                    \
+        STORE(to, VALUE);               \
+    } while (0)
+#define LUMORA_EXT_OP(NAME, STORE, VALUE)     \
+    case OP_##NAME:                           \
+        HANDLER(NAME);                        \
+        LUMORA_EXT_RESULT(STORE, VALUE);      \
+        NEXT;
+                LUMORA_EXT_OP(ADDX, StoreExt, ExtIn(R[in->b]) + ExtIn(R[in->c]))
+                LUMORA_EXT_OP(SUBX, StoreExt, ExtIn(R[in->b]) - ExtIn(R[in->c]))
+                LUMORA_EXT_OP(MULX, StoreExt, ExtIn(R[in->b]) * ExtIn(R[in->c]))
+                // The same, rounded to a Double as the result is stored.
+                LUMORA_EXT_OP(ADDXR, StoreReal, ExtIn(R[in->b]) + ExtIn(R[in->c]))
+                LUMORA_EXT_OP(SUBXR, StoreReal, ExtIn(R[in->b]) - ExtIn(R[in->c]))
+                LUMORA_EXT_OP(MULXR, StoreReal, ExtIn(R[in->b]) * ExtIn(R[in->c]))
+                LUMORA_EXT_OP(NEGX, StoreExt, -ExtIn(R[in->b]))
+                LUMORA_EXT_OP(I2X, StoreExt, static_cast<TExtended>(R[in->b].i))
+                LUMORA_EXT_OP(R2X, StoreExt, static_cast<TExtended>(R[in->b].d))
+                LUMORA_EXT_OP(X2R, StoreReal, ExtIn(R[in->b]))
+#undef LUMORA_EXT_OP
+            case OP_DIVX:
                 HANDLER(DIVX);
-                TExtended divisor = ExtIn(R[in->c]);
-                if (divisor == 0) {
-                    errCode = erDivideByZero;
-                    goto raise;
-                }
-                SetExt(R[in->a], ExtIn(R[in->b]) / divisor);
-                NEXT;
-            }
-            // The same, rounded to a Double as the result is stored.
-            case OP_ADDXR:
-                HANDLER(ADDXR);
-                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) + ExtIn(R[in->c])));
-                NEXT;
-            case OP_SUBXR:
-                HANDLER(SUBXR);
-                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) - ExtIn(R[in->c])));
-                NEXT;
-            case OP_MULXR:
-                HANDLER(MULXR);
-                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) * ExtIn(R[in->c])));
-                NEXT;
             case OP_DIVXR: {
                 HANDLER(DIVXR);
-                TExtended divisor = ExtIn(R[in->c]);
-                if (divisor == 0) {
+                if (ExtIn(R[in->c]) == 0) {
                     errCode = erDivideByZero;
                     goto raise;
                 }
-                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b]) / divisor));
+                if (in->op == OP_DIVX)
+                    LUMORA_EXT_RESULT(StoreExt, ExtIn(R[in->b]) / ExtIn(R[in->c]));
+                else
+                    LUMORA_EXT_RESULT(StoreReal, ExtIn(R[in->b]) / ExtIn(R[in->c]));
                 NEXT;
             }
             case OP_XTREE: {
                 HANDLER(XTREE);
                 // A division by zero is reported where the operation stands in the source.
                 const TIns* at = in;
+                DropObj(R[in->a]);
                 TExtended l, r;
                 if (!ExtOperand(P, pc[0], R, l))
                     at = pc;
@@ -832,33 +828,18 @@ bool TVm::Execute(int func, int base) {
                 }
                 pc += 2;
                 if (in->c == XR_DOUBLE)
-                    SetReal(R[in->a], static_cast<double>(ExtApply(in->b, l, r)));
+                    StoreReal(R[in->a], ExtApply(in->b, l, r));
                 else
-                    SetExt(R[in->a], ExtApply(in->b, l, r));
+                    StoreExt(R[in->a], ExtApply(in->b, l, r));
                 NEXT;
             }
+#undef LUMORA_EXT_RESULT
             case OP_XNODE:
                 HANDLER(XNODE);
             case OP_XCONST:
                 HANDLER(XCONST);
                 errCode = erInvalidOpcode;
                 goto raise;
-            case OP_NEGX:
-                HANDLER(NEGX);
-                SetExt(R[in->a], -ExtIn(R[in->b]));
-                NEXT;
-            case OP_I2X:
-                HANDLER(I2X);
-                SetExt(R[in->a], static_cast<TExtended>(R[in->b].i));
-                NEXT;
-            case OP_R2X:
-                HANDLER(R2X);
-                SetExt(R[in->a], R[in->b].d);
-                NEXT;
-            case OP_X2R:
-                HANDLER(X2R);
-                SetReal(R[in->a], static_cast<double>(ExtIn(R[in->b])));
-                NEXT;
             case OP_X2S:
                 HANDLER(X2S);
                 SetReal(R[in->a], static_cast<double>(static_cast<float>(ExtIn(R[in->b]))));
