@@ -345,19 +345,6 @@ LUMORA_SIMD_CLONES inline void TintRun(uint8_t* out,
         __builtin_shufflevector(v, v, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2), TWords16);
 }
 
-// BlendBytes with the colours first scaled by `factors` as TintRun scales them.
-template <typename TBytes, typename TWords>
-[[gnu::always_inline]] inline void BlendTintedBytes(uint8_t* d, const uint8_t* s, const TBytes& k,
-                                                    const TWords& factors) {
-    TBytes sb;
-    LoadBytes(sb, s);
-    const TBytes tinted =
-        __builtin_convertvector((__builtin_convertvector(sb, TWords) * factors) >> 8, TBytes);
-    uint8_t bytes[sizeof tinted];
-    StoreBytes(bytes, tinted);
-    BlendBytes<TBytes, TWords>(d, bytes, k);
-}
-
 // Short blended rows, 16 pixels at a time and each group in one pass: coefficients from the
 // texels' alpha less the fade (clamped as FadeRun does), colours tinted as TintRun does when
 // `tinted`, then blended as BlendGroup does. Row r reads n colours at s + 3 r sPitch and n
@@ -379,18 +366,14 @@ LUMORA_SIMD_CLONES inline void BlendFadedRows(uint8_t* d, std::ptrdiff_t dPitch,
             x = x > 511 ? 511 : x;
             TBytes16 k = __builtin_convertvector(x - 256, TBytes16);
             if (i + GROUP >= n) k &= lastGroup;
-            uint8_t* dd = d + i * 3;
-            const uint8_t* ss = s + i * 3;
-            if (!tinted) {
-                BlendGroup(dd, ss, k);
-                continue;
-            }
             if (AllZero(k)) continue;
-            TBytes32 first;
-            TBytes16 last;
-            SpreadCoefficients(k, first, last);
-            BlendTintedBytes<TBytes32, TWords32>(dd, ss, first, firstFactors);
-            BlendTintedBytes<TBytes16, TWords16>(dd + 32, ss + 32, last, lastFactors);
+            if (tinted) {
+                uint8_t colours[GROUP * 3];
+                TintGroup(colours, s + i * 3, firstFactors, lastFactors);
+                BlendGroup(d + i * 3, colours, k);
+            } else {
+                BlendGroup(d + i * 3, s + i * 3, k);
+            }
         }
     }
 }
