@@ -83,10 +83,11 @@ def main():
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
     try:
-        paced, unpaced, deviations, worst = [], [], [], []
+        paced, unpaced, deviations, worst, intervals = [], [], [], [], []
         for _ in range(SAMPLES):
             share, pacing = one_run(1, display)
             paced.append(share)
+            intervals.append(float(pacing.group(3)))
             deviations.append(float(pacing.group(4)))
             worst.append(float(pacing.group(5)))
             share, _ = one_run(0, display)
@@ -98,13 +99,16 @@ def main():
     print(f"  unpaced (peer, LimitFrameRate=0) % of a core: {spread(unpaced)}")
     print(f"  paced / unpaced: {statistics.median(paced) / statistics.median(unpaced):.3f}")
     print(f"  frame pacing, mean |interval - period| ms: {spread(deviations, 1.0)}; "
-          f"worst interval deviation ms: {spread(worst, 1.0)}")
+          f"worst interval deviation ms: {spread(worst, 1.0)}; mean interval ms: {spread(intervals, 1.0)}")
     verdict = "met" if statistics.median(paced) <= 0.10 else "NOT met"
-    print(f"  check: both sides reached the title and ended normally; goal <= 10% of a core: {verdict}")
+    pacing_verdict = "met" if statistics.median(deviations) <= 1.0 else "NOT met"
+    print(f"  check: both sides reached the title and ended normally; goal <= 10% of a core: {verdict}; "
+          f"goal pacing within 1 ms: {pacing_verdict}")
     ratios = [p / u for p, u in zip(paced, unpaced) if u > 0]
     print(f"summary: idle: paced / unpaced share of a core | ratio {statistics.median(ratios):.2f} | "
           f"spread {min(ratios):.2f}-{max(ratios):.2f} | check passed | "
-          f"goal paced <= 10% of a core ({100 * statistics.median(paced):.1f}%) {verdict}")
+          f"goal paced <= 10% of a core ({100 * statistics.median(paced):.1f}%) {verdict}, "
+          f"mean pacing deviation <= 1 ms ({statistics.median(deviations):.2f} ms) {pacing_verdict}")
 
 
 if __name__ == "__main__":
