@@ -12,6 +12,7 @@
 
 #include "base/log.h"
 #include "platform/fonts/fonts.h"
+#include "platform/render/null_backend.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/renderer.h"
 
@@ -73,23 +74,14 @@ struct DrawnGlyph {
     const TSprite* sprite;
 };
 
-class RecordingBackend : public TRenderBackend {
+class RecordingBackend : public TNullBackend {
   public:
-    explicit RecordingBackend(TRendererType type = tSoftware) : m_Type(type) {}
-    TRendererType Type() const override { return m_Type; }
-    bool Create(const TDisplayMode&, std::string&) override { return true; }
-    void Destroy() override {}
-    void BeginFrame() override {}
-    void Present() override {}
-    void Clear(float, float, float) override {}
-    void SetClipRect(const TPixelRect&) override {}
+    explicit RecordingBackend(TRendererType type = tSoftware) : TNullBackend(type) {}
     bool UploadTexture(TSprite&) override {
         ++uploads;
         if (std::this_thread::get_id() != m_Owner) ++offThreadUploads;
         return true;
     }
-    void ReleaseTexture(TSprite&) override {}
-    void DrawTriangle(const TTriangleVertex (&)[3], TTint, bool, TSprite&) override {}
     void DrawQuad(const TRenderVertex (&v)[4], TTint tint, bool, TSprite& sprite) override {
         stencilOrder.push_back('Q');
         quads.push_back({v[0].x * 1024, v[0].y * 768, (v[2].x - v[0].x) * 1024,
@@ -124,9 +116,6 @@ class RecordingBackend : public TRenderBackend {
     }
     void EndBatch() override { ++batchEnds; }
     bool SetRenderTarget(TSprite&, bool) override { return true; }
-    void StopRenderTarget() override {}
-    void SetVideoFilter(bool, bool, bool) override {}
-    bool ReadFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
 
     std::vector<DrawnGlyph> quads;
     std::vector<std::pair<float, float>> centres;
@@ -141,7 +130,6 @@ class RecordingBackend : public TRenderBackend {
     std::atomic<int> offThreadUploads{0};
 
   private:
-    TRendererType m_Type;
     std::thread::id m_Owner = std::this_thread::get_id();
 };
 

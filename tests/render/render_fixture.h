@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/render/null_backend.h"
 #include "platform/render/renderer.h"
 #include "platform/render/software_backend.h"
 #include "platform/render/sprite.h"
@@ -67,11 +68,11 @@ inline void SetTexel(TSprite& sprite, int x, int y, RGB c, uint8_t alpha) {
 #include <thread>
 
 // A back end without a device that counts what it is asked to do; `fail` refuses creation.
-class CountingBackend : public TRenderBackend {
+class CountingBackend : public TNullBackend {
   public:
-    explicit CountingBackend(TRendererType type, bool fail = false) : m_Type(type), m_Fail(fail) {}
+    explicit CountingBackend(TRendererType type, bool fail = false)
+        : TNullBackend(type), m_Fail(fail) {}
 
-    TRendererType Type() const override { return m_Type; }
     bool Create(const TDisplayMode& mode, std::string& error) override {
         ++creates;
         width = mode.Width;
@@ -79,22 +80,14 @@ class CountingBackend : public TRenderBackend {
         if (m_Fail) error = "refused by the test";
         return !m_Fail;
     }
-    void Destroy() override {}
-    void BeginFrame() override {}
     void Present() override { ++presents; }
-    void Clear(float, float, float) override {}
-    void SetClipRect(const TPixelRect&) override {}
     bool UploadTexture(TSprite&) override {
         ++uploads;
         if (std::this_thread::get_id() != mainThread) ++offThreadUploads;
         return true;
     }
     void ReleaseTexture(TSprite&) override { ++releases; }
-    void DrawTriangle(const TTriangleVertex (&)[3], TTint, bool, TSprite&) override {}
-    bool SetRenderTarget(TSprite&, bool) override { return !refuseTargets || m_Type == tSoftware; }
-    void StopRenderTarget() override {}
-    void SetVideoFilter(bool, bool, bool) override {}
-    bool ReadFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
+    bool SetRenderTarget(TSprite&, bool) override { return !refuseTargets || Type() == tSoftware; }
 
     static inline std::atomic<int> creates{0};
     static inline std::atomic<int> uploads{0};
@@ -113,6 +106,5 @@ class CountingBackend : public TRenderBackend {
     int height = 0;
 
   private:
-    TRendererType m_Type;
     bool m_Fail;
 };

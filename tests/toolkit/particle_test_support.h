@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "platform/render/null_backend.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/renderer.h"
 
@@ -144,21 +145,11 @@ struct TRecordedBatch {
 };
 
 // Keeps every batch it is asked to draw.
-class TBatchRecorder : public TRenderBackend {
+class TBatchRecorder : public TNullBackend {
   public:
     std::vector<TRecordedBatch>* batches;
 
     explicit TBatchRecorder(std::vector<TRecordedBatch>* vBatches) : batches(vBatches) {}
-    TRendererType Type() const override { return tOpenGL; }
-    bool Create(const TDisplayMode&, std::string&) override { return true; }
-    void Destroy() override {}
-    void BeginFrame() override {}
-    void Present() override {}
-    void Clear(float, float, float) override {}
-    void SetClipRect(const TPixelRect&) override {}
-    bool UploadTexture(TSprite&) override { return true; }
-    void ReleaseTexture(TSprite&) override {}
-    void DrawTriangle(const TTriangleVertex (&)[3], TTint, bool, TSprite&) override {}
     void BeginBatch(TSprite& sprite, bool doAdditive) override {
         batches->push_back({&sprite, doAdditive, {}, {}});
     }
@@ -167,10 +158,6 @@ class TBatchRecorder : public TRenderBackend {
         batches->back().tints.push_back(tint);
     }
     void EndBatch() override {}
-    bool SetRenderTarget(TSprite&, bool) override { return false; }
-    void StopRenderTarget() override {}
-    void SetVideoFilter(bool, bool, bool) override {}
-    bool ReadFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
 };
 
 }  // namespace particle_test

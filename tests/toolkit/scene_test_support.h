@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/null_backend.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/renderer.h"
 #include "toolkit/scene/base_scene_node.h"
@@ -29,31 +30,17 @@ struct TRecordedQuad {
 };
 
 // Remembers every quad it is asked to draw.
-class TRecordingBackend : public TRenderBackend {
+class TRecordingBackend : public TNullBackend {
   public:
     std::vector<TRecordedQuad>* quads;
 
     explicit TRecordingBackend(std::vector<TRecordedQuad>* vQuads) : quads(vQuads) {}
-    TRendererType Type() const override { return tOpenGL; }
-    bool Create(const TDisplayMode&, std::string&) override { return true; }
-    void Destroy() override {}
-    void BeginFrame() override {}
-    void Present() override {}
-    void Clear(float, float, float) override {}
-    void SetClipRect(const TPixelRect&) override {}
-    bool UploadTexture(TSprite&) override { return true; }
-    void ReleaseTexture(TSprite&) override {}
-    void DrawTriangle(const TTriangleVertex (&)[3], TTint, bool, TSprite&) override {}
     void DrawQuad(const TRenderVertex (&v)[4], TTint, bool, TSprite& sprite) override {
         quads->push_back({&sprite, v[0].alpha, v[0].x, v[0].y});
     }
     void Blit(const TBlit& blit, TSprite& sprite) override {
         quads->push_back({&sprite, blit.Alpha, blit.Left, blit.Top});
     }
-    bool SetRenderTarget(TSprite&, bool) override { return false; }
-    void StopRenderTarget() override {}
-    void SetVideoFilter(bool, bool, bool) override {}
-    bool ReadFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
 };
 
 // Installs a recording back end for the life of the object and renders between

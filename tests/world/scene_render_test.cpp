@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/render/null_backend.h"
 #include "tests/render/render_fixture.h"
 #include "world/keywords.h"
 #include "world/level_cache.h"
@@ -26,18 +27,9 @@ struct TDrawn {
 };
 
 // Records every textured quad (blits included) and every clip change.
-class RecordingBackend : public TRenderBackend {
+class RecordingBackend : public TNullBackend {
   public:
-    TRendererType Type() const override { return tOpenGL; }
-    bool Create(const TDisplayMode&, std::string&) override { return true; }
-    void Destroy() override {}
-    void BeginFrame() override {}
-    void Present() override {}
-    void Clear(float, float, float) override {}
     void SetClipRect(const TPixelRect& rect) override { clips.push_back(rect); }
-    bool UploadTexture(TSprite&) override { return true; }
-    void ReleaseTexture(TSprite&) override {}
-    void DrawTriangle(const TTriangleVertex (&)[3], TTint, bool, TSprite&) override {}
     void DrawQuad(const TRenderVertex (&v)[4], TTint tint, bool, TSprite& sprite) override {
         TDrawn d{&sprite, v[0].x, v[0].y, v[0].x, v[0].y, v[0].alpha, tint};
         for (const TRenderVertex& p : v) {
@@ -53,9 +45,6 @@ class RecordingBackend : public TRenderBackend {
             {&sprite, b.Left, b.Top, b.Left + b.Width, b.Top + b.Height, b.Alpha, b.Tint});
     }
     bool SetRenderTarget(TSprite&, bool) override { return true; }
-    void StopRenderTarget() override {}
-    void SetVideoFilter(bool, bool, bool) override {}
-    bool ReadFrame(std::vector<uint8_t>&, int&, int&) override { return false; }
 
     std::vector<TDrawn> drawn;
     std::vector<TPixelRect> clips;
