@@ -143,6 +143,10 @@ bool RoomAfter(const uint8_t* d, int n, const uint8_t* end) {
 // Pixels fetched at a time before they are combined with the surface.
 constexpr int CHUNK = 256;
 
+// Filtered spans shorter than this go pixel by pixel straight into the surface: for so few
+// pixels that costs less than setting up the vector fetch and the span kernels.
+constexpr int SHORT_SPAN = 6;
+
 // Texels fetched for a run of pixels: colours and coefficients, with room for the kernels to
 // read whole vectors.
 struct TFetched {
@@ -224,73 +228,108 @@ void NearestSpan(TSpan s, const TSprite& sprite, TTint tint) {
     }
 }
 
-// Three samples along the span (weights 1, 2, 1), clamped to the image's border. `Clamped`
-// is false when every sample of the span is known to lie inside the image.
+// One filtered pixel: three samples along the span (weights 1, 2, 1) at u, v, t and half a
+// step either side, clamped to the image's border. `Clamped` is false when every sample of the
+// span is known to lie inside the image.
 template <TBlendKind Kind, bool Tinted, bool Clamped>
-void FilteredSpanLoop(TSpan s, const TSprite& sprite, TTint tint) {
-    const int w = sprite.Width;
-    const int maxColumn = sprite.Width - 1;
-    const int maxRow = sprite.Height - 1;
-    const uint8_t* colour = sprite.ColorData.data();
-    const uint8_t* alpha = sprite.AlphaData.data();
-    const int64_t hu = s.du / 2, hv = s.dv / 2, ht = s.dt / 2;
-    const auto indexOf = [&](int64_t u, int64_t v) {
+class TFilter {
+public:
+    TFilter(const TSpan& s, const TSprite& sprite, TTint tint)
+        : m_Colour(sprite.ColorData.data()),
+          m_Alpha(sprite.AlphaData.data()),
+          m_Width(sprite.Width),
+          m_MaxColumn(sprite.Width - 1),
+          m_MaxRow(sprite.Height - 1),
+          m_Hu(s.du / 2),
+          m_Hv(s.dv / 2),
+          m_Ht(s.dt / 2),
+          m_Tint(tint) {}
+
+    // The pixel's colour into out[0..2] and its coefficient (0 for a pixel not written).
+    [[gnu::always_inline]] int operator()(int64_t u, int64_t v, int64_t t, uint8_t* out) const {
+        const size_t centre = IndexOf(u, v);
+        const size_t before = IndexOf(u - m_Hu, v - m_Hv);
+        const size_t after = IndexOf(u + m_Hu, v + m_Hv);
+        if (before == centre && after == centre && m_Ht == 0) {
+            // A magnified image: all three samples hit the same texel.
+            int r, g, b;
+            Texel<Tinted>(m_Colour + centre * 3, m_Tint, r, g, b);
+            out[0] = static_cast<uint8_t>(r);
+            out[1] = static_cast<uint8_t>(g);
+            out[2] = static_cast<uint8_t>(b);
+            return Kind == TBlendKind::Opaque ? 255
+                                              : Coefficient<Kind>(m_Alpha[centre], FadeOf(t));
+        }
+        const uint8_t* c = m_Colour + centre * 3;
+        const uint8_t* b = m_Colour + before * 3;
+        const uint8_t* e = m_Colour + after * 3;
+        if constexpr (Tinted) {
+            // Each sample is tinted before the three are averaged.
+            const uint8_t factors[3] = {m_Tint.r, m_Tint.g, m_Tint.b};
+            for (int ch = 0; ch < 3; ++ch) {
+                const int m = factors[ch];
+                out[ch] = static_cast<uint8_t>(
+                    (2 * ((c[ch] * m) >> 8) + ((b[ch] * m) >> 8) + ((e[ch] * m) >> 8)) >> 2);
+            }
+        } else {
+            for (int ch = 0; ch < 3; ++ch) {
+                out[ch] = static_cast<uint8_t>((2 * c[ch] + b[ch] + e[ch]) >> 2);
+            }
+        }
+        if constexpr (Kind == TBlendKind::Opaque) return 255;
+        return (2 * Coefficient<Kind>(m_Alpha[centre], FadeOf(t)) +
+                Coefficient<Kind>(m_Alpha[before], FadeOf(t - m_Ht)) +
+                Coefficient<Kind>(m_Alpha[after], FadeOf(t + m_Ht))) >>
+               2;
+    }
+
+private:
+    [[gnu::always_inline]] size_t IndexOf(int64_t u, int64_t v) const {
         int column = static_cast<int>((u + 0x8000) >> 16);
         int line = static_cast<int>((v + 0x8000) >> 16);
         if constexpr (Clamped) {
-            column = std::clamp(column, 0, maxColumn);
-            line = std::clamp(line, 0, maxRow);
+            column = std::clamp(column, 0, m_MaxColumn);
+            line = std::clamp(line, 0, m_MaxRow);
         }
-        return static_cast<size_t>(line) * w + static_cast<size_t>(column);
-    };
-    const auto fadeOf = [](int64_t t) { return static_cast<int>((t + 0x8000) >> 16); };
+        return static_cast<size_t>(line) * m_Width + static_cast<size_t>(column);
+    }
+
+    static int FadeOf(int64_t t) { return static_cast<int>((t + 0x8000) >> 16); }
+
+    const uint8_t* m_Colour;
+    const uint8_t* m_Alpha;
+    int m_Width, m_MaxColumn, m_MaxRow;
+    int64_t m_Hu, m_Hv, m_Ht;
+    TTint m_Tint;
+};
+
+// The filtered span by runs: the pixels are filtered into a buffer that the span kernels then
+// combine with the surface.
+template <TBlendKind Kind, bool Tinted, bool Clamped>
+void FilteredSpanLoop(TSpan s, const TSprite& sprite, TTint tint) {
+    const TFilter<Kind, Tinted, Clamped> filter(s, sprite, tint);
     TFetched f;
     for (int done = 0; done < s.count;) {
         const int n = std::min(s.count - done, CHUNK);
         for (int i = 0; i < n; ++i, s.u += s.du, s.v += s.dv, s.t += s.dt) {
-            const size_t centre = indexOf(s.u, s.v);
-            const size_t before = indexOf(s.u - hu, s.v - hv);
-            const size_t after = indexOf(s.u + hu, s.v + hv);
-            uint8_t* out = f.colour + i * 3;
-            int k;
-            if (before == centre && after == centre && ht == 0) {
-                // A magnified image: all three samples hit the same texel.
-                int r, g, b;
-                Texel<Tinted>(colour + centre * 3, tint, r, g, b);
-                out[0] = static_cast<uint8_t>(r);
-                out[1] = static_cast<uint8_t>(g);
-                out[2] = static_cast<uint8_t>(b);
-                k = Coefficient<Kind>(alpha[centre], fadeOf(s.t));
-            } else {
-                const uint8_t* c = colour + centre * 3;
-                const uint8_t* b = colour + before * 3;
-                const uint8_t* e = colour + after * 3;
-                if constexpr (Tinted) {
-                    // Each sample is tinted before the three are averaged.
-                    const uint8_t factors[3] = {tint.r, tint.g, tint.b};
-                    for (int ch = 0; ch < 3; ++ch) {
-                        const int m = factors[ch];
-                        out[ch] = static_cast<uint8_t>(
-                            (2 * ((c[ch] * m) >> 8) + ((b[ch] * m) >> 8) + ((e[ch] * m) >> 8)) >>
-                            2);
-                    }
-                } else {
-                    for (int ch = 0; ch < 3; ++ch) {
-                        out[ch] = static_cast<uint8_t>((2 * c[ch] + b[ch] + e[ch]) >> 2);
-                    }
-                }
-                k = (2 * Coefficient<Kind>(alpha[centre], fadeOf(s.t)) +
-                     Coefficient<Kind>(alpha[before], fadeOf(s.t - ht)) +
-                     Coefficient<Kind>(alpha[after], fadeOf(s.t + ht))) >>
-                    2;
-            }
-            // A pixel whose combined opacity is below 1 is not written (coefficient 0).
-            f.k[i] = Kind == TBlendKind::Opaque ? 255 : static_cast<uint8_t>(k);
+            f.k[i] = static_cast<uint8_t>(filter(s.u, s.v, s.t, f.colour + i * 3));
         }
         uint8_t* a = s.a != nullptr ? s.a + done : nullptr;
         Combine<Kind>(s.d, a, f.colour, f.k, n, RoomAfter(s.d, n, s.end));
         s.d += n * 3;
         done += n;
+    }
+}
+
+// A short filtered span pixel by pixel, straight into the surface (the same bytes as the span
+// kernels give).
+template <TBlendKind Kind, bool Tinted, bool Clamped>
+void FilteredShortSpan(TSpan s, const TSprite& sprite, TTint tint) {
+    const TFilter<Kind, Tinted, Clamped> filter(s, sprite, tint);
+    for (int i = 0; i < s.count; ++i, s.u += s.du, s.v += s.dv, s.t += s.dt) {
+        uint8_t c[3];
+        const int k = filter(s.u, s.v, s.t, c);
+        Put<Kind, false>(s.d + i * 3, s.a != nullptr ? s.a + i : nullptr, c[0], c[1], c[2], k, {});
     }
 }
 
@@ -335,9 +374,11 @@ bool FilteredSpanByVectors(TSpan s, const TSprite& sprite, TTint tint) {
 
 template <TBlendKind Kind, bool Tinted>
 void FilteredSpan(const TSpan& s, const TSprite& sprite, TTint tint) {
+    const bool shortSpan = s.count < SHORT_SPAN;
+    if (!shortSpan && FilteredSpanByVectors<Kind, Tinted>(s, sprite, tint)) return;
     // u and v are linear along the span: if the outer samples at both ends fall inside the
     // image, every sample does.
-    const auto inside = [&](int64_t u, int64_t v) {
+    const auto within = [&](int64_t u, int64_t v) {
         const int64_t column = (u + 0x8000) >> 16;
         const int64_t line = (v + 0x8000) >> 16;
         return column >= 0 && column < sprite.Width && line >= 0 && line < sprite.Height;
@@ -345,12 +386,20 @@ void FilteredSpan(const TSpan& s, const TSprite& sprite, TTint tint) {
     const int64_t hu = s.du / 2, hv = s.dv / 2;
     const int64_t endU = s.u + s.du * (s.count - 1);
     const int64_t endV = s.v + s.dv * (s.count - 1);
-    if (FilteredSpanByVectors<Kind, Tinted>(s, sprite, tint)) return;
-    if (inside(s.u - hu, s.v - hv) && inside(s.u + hu, s.v + hv) && inside(endU - hu, endV - hv) &&
-        inside(endU + hu, endV + hv)) {
-        FilteredSpanLoop<Kind, Tinted, false>(s, sprite, tint);
+    const bool inside = within(s.u - hu, s.v - hv) && within(s.u + hu, s.v + hv) &&
+                        within(endU - hu, endV - hv) && within(endU + hu, endV + hv);
+    const auto draw = [&](auto clamped) {
+        constexpr bool CLAMPED = decltype(clamped)::value;
+        if (shortSpan) {
+            FilteredShortSpan<Kind, Tinted, CLAMPED>(s, sprite, tint);
+        } else {
+            FilteredSpanLoop<Kind, Tinted, CLAMPED>(s, sprite, tint);
+        }
+    };
+    if (inside) {
+        draw(std::false_type{});
     } else {
-        FilteredSpanLoop<Kind, Tinted, true>(s, sprite, tint);
+        draw(std::true_type{});
     }
 }
 
