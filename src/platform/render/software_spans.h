@@ -251,20 +251,29 @@ template <typename ByteFn>
     CopySmall<GROUP>(out + i, tmp, rest);
 }
 
+// The fade as FadeGroup takes it: 256 - fade. The fade is at most 255; below -255 it saturates
+// every coefficient all the same.
+[[gnu::always_inline]] inline uint16_t FadeLift(int fade) {
+    return static_cast<uint16_t>(256 - std::max(fade, -255));
+}
+
+// 16 texel alphas less the fade, clamped to 0..255.
+[[gnu::always_inline]] inline TBytes16 FadeGroup(TBytes16 a, uint16_t lift) {
+    TWords16 x = __builtin_convertvector(a, TWords16) + lift;
+    // x = a - fade + 256 lies in 1..766: below 256 clamps to 0, above 511 to 255.
+    x = x < 256 ? 256 : x;
+    x = x > 511 ? 511 : x;
+    return __builtin_convertvector(x - 256, TBytes16);
+}
+
 // The blitter's coefficients: texel alpha minus the fade, clamped to 0..255.
 LUMORA_SIMD_CLONES inline void FadeRun(uint8_t* k,
                                                                       const uint8_t* alpha,
                                                                       int fade, int n) {
-    // The fade is at most 255; below -255 it saturates every coefficient all the same.
-    const int16_t f = static_cast<int16_t>(std::max(fade, -255));
+    const uint16_t lift = FadeLift(fade);
     ByteGroups(
-        k, alpha, n, [f](TBytes16 a) __attribute__((always_inline)) {
-            TWords16 x = __builtin_convertvector(a, TWords16) + static_cast<uint16_t>(256 - f);
-            // x = a - f + 256 lies in 1..766: below 256 clamps to 0, above 511 to 255.
-            x = x < 256 ? 256 : x;
-            x = x > 511 ? 511 : x;
-            return __builtin_convertvector(x - 256, TBytes16);
-        });
+        k, alpha, n,
+        [lift](TBytes16 a) __attribute__((always_inline)) { return FadeGroup(a, lift); });
 }
 
 // The coefficients of an addition: texel alpha scaled by the remaining strength 256 - fade.
@@ -301,23 +310,27 @@ LUMORA_SIMD_CLONES inline void StrengthRun(uint8_t* k,
     Store16(out + 32, __builtin_convertvector((tail * last) >> 8, TBytes16));
 }
 
+// The tint's red, green and blue factors (bytes 0, 1, 2 of `rgb`) repeated over a group's 48
+// colour bytes, as words for the first 32 and the last 16, built in registers.
+[[gnu::always_inline]] inline void TintFactors(uint32_t rgb, TWords32& first, TWords16& last) {
+    using TInts4 = uint32_t __attribute__((vector_size(16)));
+    const TBytes16 v = __builtin_bit_cast(TBytes16, (TInts4{rgb, 0, 0, 0}));
+    first = __builtin_convertvector(
+        __builtin_shufflevector(v, v, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2,
+                                0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1),
+        TWords32);
+    last = __builtin_convertvector(
+        __builtin_shufflevector(v, v, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2), TWords16);
+}
+
 // s := (s x tint) >> 8 per channel, `tint` holding the red, green and blue factors.
 LUMORA_SIMD_CLONES inline void TintRun(uint8_t* out,
                                                                       const uint8_t* s,
                                                                       const uint8_t (&tint)[3],
                                                                       int n) {
-    // The factors repeat every 3 bytes: 48 bytes line up with whole vectors. Built as plain
-    // words first: inserting lane by lane costs more than tinting a short run.
-    uint16_t words[GROUP * 3];
-    for (int j = 0; j < GROUP * 3; j += 3) {
-        words[j] = tint[0];
-        words[j + 1] = tint[1];
-        words[j + 2] = tint[2];
-    }
     TWords32 first;
     TWords16 last;
-    std::memcpy(&first, words, sizeof first);
-    std::memcpy(&last, words + 32, sizeof last);
+    TintFactors(uint32_t{tint[0]} | uint32_t{tint[1]} << 8 | uint32_t{tint[2]} << 16, first, last);
     int i = 0;
     for (; i + GROUP <= n; i += GROUP) TintGroup(out + i * 3, s + i * 3, first, last);
     const int rest = n - i;
@@ -332,18 +345,6 @@ LUMORA_SIMD_CLONES inline void TintRun(uint8_t* out,
     CopySmall<GROUP * 3>(out + i * 3, tmp, rest * 3);
 }
 
-// The tint's red, green and blue factors (bytes 0, 1, 2 of `rgb`) repeated over a group's 48
-// colour bytes, as words for the first 32 and the last 16, built in registers.
-[[gnu::always_inline]] inline void TintFactors(uint32_t rgb, TWords32& first, TWords16& last) {
-    using TInts4 = uint32_t __attribute__((vector_size(16)));
-    const TBytes16 v = __builtin_bit_cast(TBytes16, (TInts4{rgb, 0, 0, 0}));
-    first = __builtin_convertvector(
-        __builtin_shufflevector(v, v, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2,
-                                0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1),
-        TWords32);
-    last = __builtin_convertvector(
-        __builtin_shufflevector(v, v, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2), TWords16);
-}
 
 // Short blended rows, 16 pixels at a time and each group in one pass: coefficients from the
 // texels' alpha less the fade (clamped as FadeRun does), colours tinted as TintRun does when
@@ -353,7 +354,7 @@ LUMORA_SIMD_CLONES inline void TintRun(uint8_t* out,
 LUMORA_SIMD_CLONES inline void BlendFadedRows(uint8_t* d, std::ptrdiff_t dPitch, const uint8_t* s,
                                               const uint8_t* alpha, std::ptrdiff_t sPitch, int rows,
                                               int n, int fade, uint32_t tintRgb, bool tinted) {
-    const uint16_t lift = static_cast<uint16_t>(256 - std::max(fade, -255));
+    const uint16_t lift = FadeLift(fade);
     TWords32 firstFactors;
     TWords16 lastFactors;
     TintFactors(tintRgb, firstFactors, lastFactors);
@@ -361,10 +362,7 @@ LUMORA_SIMD_CLONES inline void BlendFadedRows(uint8_t* d, std::ptrdiff_t dPitch,
     const TBytes16 lastGroup = rest == 0 ? ~TBytes16{} : ~LastLanes(GROUP - rest);
     for (int row = 0; row < rows; ++row, d += dPitch, s += sPitch * 3, alpha += sPitch) {
         for (int i = 0; i < n; i += GROUP) {
-            TWords16 x = __builtin_convertvector(Load16(alpha + i), TWords16) + lift;
-            x = x < 256 ? 256 : x;
-            x = x > 511 ? 511 : x;
-            TBytes16 k = __builtin_convertvector(x - 256, TBytes16);
+            TBytes16 k = FadeGroup(Load16(alpha + i), lift);
             if (i + GROUP >= n) k &= lastGroup;
             if (AllZero(k)) continue;
             if (tinted) {
