@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "platform/render/drawing.h"
@@ -428,10 +429,14 @@ class RecordedFrames : public SoftwareScreen,
 TEST_P(RecordedFrames, FastPathsDrawTheRecordedBytes) {
     const RecordedFrame& c = GetParam();
     Install(128, 96);
-    // Both with the gathering fetches and with the plain loops that other processors use.
+    // With the row permutes and the gathering fetches, with the gathers alone, and with the
+    // plain loops that other processors use.
     const bool gathers = lumora::spans::GatherFetchEnabled();
-    for (bool enabled : {gathers, false}) {
+    const bool permutes = lumora::spans::RowPermutesEnabled();
+    const std::pair<bool, bool> paths[] = {{gathers, permutes}, {gathers, false}, {false, false}};
+    for (const auto& [enabled, permuted] : paths) {
         lumora::spans::GatherFetchEnabled() = enabled;
+        lumora::spans::RowPermutesEnabled() = permuted;
         TestRandom random(static_cast<uint32_t>(
             Fnv1a(reinterpret_cast<const uint8_t*>(c.name), std::strlen(c.name))));
         TSprite sprite, small, target;
@@ -457,15 +462,70 @@ TEST_P(RecordedFrames, FastPathsDrawTheRecordedBytes) {
             screen = Fnv1a(m_Backend->Pixels(), static_cast<size_t>(m_Backend->Pitch()) * 96);
         }
         EndRendering();
-        EXPECT_EQ(screen, c.screen) << "gathers " << enabled << " screen 0x" << std::hex << screen;
-        EXPECT_EQ(alphaPlane, c.alphaPlane)
-            << "gathers " << enabled << " alpha plane 0x" << std::hex << alphaPlane;
+        EXPECT_EQ(screen, c.screen) << "gathers " << enabled << " permutes " << permuted
+                                    << " screen 0x" << std::hex << screen;
+        EXPECT_EQ(alphaPlane, c.alphaPlane) << "gathers " << enabled << " permutes " << permuted
+                                            << " alpha plane 0x" << std::hex << alphaPlane;
     }
     lumora::spans::GatherFetchEnabled() = gathers;
+    lumora::spans::RowPermutesEnabled() = permutes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RecordedFrames, ::testing::ValuesIn(RECORDED_FRAMES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Filtered rows of wide images: each group of pixels picks its texels from a window of the row,
+// which must end where the row ends and give way to the gathers where the texels spread wider.
+TEST_F(SoftwareScreen, FilteredRowsOfWideImagesMatchThePlainLoops) {
+    Install(200, 60);
+    const bool gathers = lumora::spans::GatherFetchEnabled();
+    const bool permutes = lumora::spans::RowPermutesEnabled();
+    // Draws filtered quads of one image at many scales, and hashes the screen or the target.
+    const auto draw = [&](int width, bool fast) {
+        lumora::spans::GatherFetchEnabled() = fast && gathers;
+        lumora::spans::RowPermutesEnabled() = fast && permutes;
+        TestRandom random(static_cast<uint32_t>(width));
+        TSprite sprite, target, background;
+        MakeNoiseSprite(sprite, width, 3, random);
+        MakeNoiseSprite(target, 200, 60, random);
+        MakeNoiseSprite(background, 200, 60, random);
+        uint64_t hash = 0;
+        for (bool toTarget : {false, true}) {
+            BeginRendering();
+            RenderSprite(0, 0, 1, 1, 2.0f, false, background);
+            if (toTarget) SetRenderTarget(target, true);
+            for (int i = 0; i < 60; ++i) {
+                const TTint tint = RandomTint(random);
+                const float alpha = RandomAlpha(random);
+                const float x = random.Between(-0.3f, 1.0f), y = random.Between(-0.3f, 1.0f);
+                const float w = random.Between(0.0f, 1.2f), h = random.Between(0.0f, 0.3f);
+                // Past the image's ends at times, and mirrored at times.
+                float u0 = random.Below(2) == 0 ? 0.0f : random.Between(-0.6f, 0.6f);
+                float u1 = random.Below(2) == 0 ? 1.0f : random.Between(0.3f, 1.7f);
+                if (random.Below(4) == 0) std::swap(u0, u1);
+                BeginBatchDrawing(sprite, alpha < 0);
+                AddBatchedBlit(x, y, u0, 0, alpha, 1, x + w, y, u1, 0, alpha, 1, x + w, y + h, u1,
+                               1, alpha, 1, x, y + h, u0, 1, alpha, 1, tint.r, tint.g, tint.b);
+                EndBatchDrawing();
+            }
+            if (toTarget) {
+                StopRenderTarget();
+                hash = Fnv1a(target.ColorData.data(), target.ColorData.size(), hash);
+                hash = Fnv1a(target.AlphaData.data(), target.AlphaData.size(), hash);
+            } else {
+                hash =
+                    Fnv1a(m_Backend->Pixels(), static_cast<size_t>(m_Backend->Pitch()) * 60, hash);
+            }
+            EndRendering();
+        }
+        return hash;
+    };
+    for (int width : {20, 21, 42, 43, 64, 120}) {
+        EXPECT_EQ(draw(width, true), draw(width, false)) << width << " texels wide";
+    }
+    lumora::spans::GatherFetchEnabled() = gathers;
+    lumora::spans::RowPermutesEnabled() = permutes;
+}
 
 // --- Span loops against the per-pixel rule -------------------------------------------------------
 

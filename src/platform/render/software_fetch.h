@@ -7,12 +7,15 @@
 // Rotated and scaled sprites read their texels along a slanted line through the image; with
 // AVX2 eight pixels are handled at once. The nearest fetch computes eight positions and
 // coefficients in vectors but loads the texels one by one, which this processor does faster
-// than with the gather instruction; the filtered fetch gathers. Without AVX2 the nearest fetch
-// goes one by one here and the filtered one stays with the rasteriser's own loop.
+// than with the gather instruction; the filtered fetch gathers. Filtered spans along one image
+// row take their texels from that row with byte permutes where the processor has AVX-512 VBMI,
+// and draw straight into the surface. Without AVX2 the nearest fetch goes one by one here and
+// the filtered one stays with the rasteriser's own loop.
 
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -101,8 +104,8 @@ __attribute__((target("avx2"))) inline __m256i PackAlphaMask() {
 
 // Eight texels per step. Each colour load reads the 4 bytes ending at the texel's last byte, so
 // the byte before it must belong to the image: groups reaching the first three texels are left
-// to the scalar loop. Returns how many pixels it fetched, colours and coefficients; it may write up to
-// 8 coefficients and 28 colour bytes past those.
+// to the scalar loop. Returns how many pixels it fetched, colours and coefficients; it may write up
+// to 8 coefficients and 28 colour bytes past those.
 __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& walk,
                                                             TCoefficientRule rule, int n,
                                                             uint8_t* colour, uint8_t* k) {
@@ -314,6 +317,245 @@ __attribute__((target("avx2"))) inline void FetchFilteredAvx2(const TFilteredWal
     }
 }
 
+// Filtered spans with no vertical step read all their samples from one image row. Where the
+// processor has AVX-512 byte permutes, up to ROW_TEXELS texels of that row around each group of
+// 16 pixels are loaded once and every sample's texel is picked from them in registers instead
+// of being gathered; the filtered pixels then go straight into the surface, with the span
+// kernels' arithmetic.
+constexpr int ROW_GROUP = 16;
+constexpr int ROW_TEXELS = 42;  // 126 colour bytes: two 64-byte tables
+
+// How filtered pixels meet the surface: copied, blended by their coefficient, or added.
+enum class TRowCombine { Copy, Blend, Add };
+
+#define LUMORA_ROW_PERMUTES __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// GCC 12 takes the undefined vectors inside some of these intrinsics for uninitialised ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// A mask of the first `count` bytes of a 64-byte vector.
+LUMORA_ROW_PERMUTES inline __mmask64 FirstBytes(int64_t count) {
+    if (count <= 0) return 0;
+    return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+}
+
+// The texels of one image row from column `first` on: colours in two tables of 64 bytes and
+// alphas in one, loaded only as far as the row goes.
+struct TRowTables {
+    __m512i colourLow, colourHigh, alpha;
+    __m512i first, last;  // the first column loaded and the row's last column, in every lane
+};
+
+LUMORA_ROW_PERMUTES inline TRowTables LoadRow(const uint8_t* colourRow, const uint8_t* alphaRow,
+                                              int width, int first) {
+    const int64_t bytes = int64_t{width - first} * 3;
+    const uint8_t* colour = colourRow + static_cast<ptrdiff_t>(first) * 3;
+    return {_mm512_maskz_loadu_epi8(FirstBytes(bytes), colour),
+            _mm512_maskz_loadu_epi8(FirstBytes(bytes - 64), colour + 64),
+            _mm512_maskz_loadu_epi8(FirstBytes(width - first), alphaRow + first),
+            _mm512_set1_epi32(first), _mm512_set1_epi32(width - 1)};
+}
+
+// Byte patterns of a group's 48 colour bytes: byte j belongs to pixel j / 3 (spread) and is
+// its channel j % 3; the channels of words 0..31 and 32..63.
+template <int Offset, typename T>
+constexpr std::array<T, 64> Pattern(bool byPixel) {
+    std::array<T, 64> pattern{};
+    for (int j = 0; j < 64; ++j) {
+        pattern[j] = static_cast<T>(byPixel ? std::min(j / 3, ROW_GROUP - 1) : (j + Offset) % 3);
+    }
+    return pattern;
+}
+
+alignas(64) constexpr std::array<uint8_t, 64> ROW_SPREAD = Pattern<0, uint8_t>(true);
+alignas(64) constexpr std::array<uint8_t, 64> ROW_CHANNEL = Pattern<0, uint8_t>(false);
+alignas(64) constexpr std::array<uint16_t, 64> ROW_LOW_CHANNELS = Pattern<0, uint16_t>(false);
+alignas(64) constexpr std::array<uint16_t, 64> ROW_HIGH_CHANNELS = Pattern<32, uint16_t>(false);
+
+struct TRowPatterns {
+    __m512i spread, channel;
+};
+
+LUMORA_ROW_PERMUTES inline TRowPatterns RowPatterns() {
+    return {_mm512_load_si512(ROW_SPREAD.data()), _mm512_load_si512(ROW_CHANNEL.data())};
+}
+
+// Lanes start + step x 0..15 in 32 bits.
+LUMORA_ROW_PERMUTES inline __m512i StartLanes16(int64_t start, int64_t step) {
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm512_add_epi32(
+        _mm512_set1_epi32(static_cast<int32_t>(start)),
+        _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int32_t>(step))));
+}
+
+// One sample for 16 pixels: its colours as 48 bytes in pixel order, and its coefficients by
+// `mode` in 32-bit lanes (none for a copy).
+struct TRowSample {
+    __m512i rgb, k;
+};
+
+template <TRowCombine Combine>
+LUMORA_ROW_PERMUTES inline TRowSample SampleRow(const TRowTables& row, const TRowPatterns& p,
+                                                TCoefficientRule::TMode mode, __m512i u,
+                                                __m512i t) {
+    const __m512i rounding = _mm512_set1_epi32(0x8000);
+    const __m512i column = _mm512_sub_epi32(
+        _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(_mm512_add_epi32(u, rounding), 16),
+                                          _mm512_setzero_si512()),
+                         row.last),
+        row.first);
+    const __m128i at = _mm512_cvtepi32_epi8(column);
+    const __m128i colourAt = _mm_add_epi8(at, _mm_add_epi8(at, at));
+    const __m512i index = _mm512_add_epi8(
+        _mm512_permutexvar_epi8(p.spread, _mm512_castsi128_si512(colourAt)), p.channel);
+    const __m512i rgb = _mm512_permutex2var_epi8(row.colourLow, index, row.colourHigh);
+    if constexpr (Combine == TRowCombine::Copy) return {rgb, _mm512_setzero_si512()};
+    const __m512i a = _mm512_cvtepu8_epi32(
+        _mm512_castsi512_si128(_mm512_permutexvar_epi8(_mm512_castsi128_si512(at), row.alpha)));
+    const __m512i fade = _mm512_srai_epi32(_mm512_add_epi32(t, rounding), 16);
+    const __m512i raw =
+        mode == TCoefficientRule::Scale
+            ? _mm512_srai_epi32(
+                  _mm512_mullo_epi32(a, _mm512_sub_epi32(_mm512_set1_epi32(256), fade)), 8)
+            : _mm512_sub_epi32(a, fade);
+    return {rgb, _mm512_max_epi32(_mm512_min_epi32(raw, _mm512_set1_epi32(255)),
+                                  _mm512_setzero_si512())};
+}
+
+// Bytes 0..31 (Half 0) or 32..63 (Half 1) of v as words, and back.
+template <int Half>
+LUMORA_ROW_PERMUTES inline __m512i WordsOf(__m512i v) {
+    return _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(v, Half));
+}
+
+LUMORA_ROW_PERMUTES inline __m512i BytesOf(__m512i low, __m512i high) {
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi16_epi8(low)),
+                              _mm512_cvtepi16_epi8(high), 1);
+}
+
+// Half of the filtered colours as words: (2 centre + before + after) >> 2, each sample tinted
+// by the words in `factors` first.
+template <bool Tinted, int Half>
+LUMORA_ROW_PERMUTES inline __m512i FilteredWords(const TRowSample& centre, const TRowSample& before,
+                                                 const TRowSample& after, __m512i factors) {
+    __m512i c = WordsOf<Half>(centre.rgb), b = WordsOf<Half>(before.rgb),
+            e = WordsOf<Half>(after.rgb);
+    if constexpr (Tinted) {
+        c = _mm512_srli_epi16(_mm512_mullo_epi16(c, factors), 8);
+        b = _mm512_srli_epi16(_mm512_mullo_epi16(b, factors), 8);
+        e = _mm512_srli_epi16(_mm512_mullo_epi16(e, factors), 8);
+    } else {
+        (void)factors;
+    }
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(_mm512_add_epi16(c, c), b), e), 2);
+}
+
+// Half of a group's surface bytes combined with the source `s` at coefficients `k`, all as
+// words: the span kernels' blend or addition, where 255 weighs 256.
+template <TRowCombine Combine, int Half>
+LUMORA_ROW_PERMUTES inline __m512i CombinedWords(__m512i d, __m512i s, __m512i k) {
+    const __m512i full = _mm512_set1_epi16(255);
+    const __m512i w =
+        _mm512_mask_add_epi16(k, _mm512_cmpeq_epi16_mask(k, full), k, _mm512_set1_epi16(1));
+    if constexpr (Combine == TRowCombine::Add) {
+        return _mm512_min_epu16(_mm512_add_epi16(d, _mm512_srli_epi16(_mm512_mullo_epi16(s, w), 8)),
+                                full);
+    } else {
+        return _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(256), w)),
+                             _mm512_mullo_epi16(s, w)),
+            8);
+    }
+}
+
+// Writes one group of `count` filtered pixels (colours as two halves of words, coefficients in
+// 32-bit lanes) into the surface and the target's alpha plane, if any.
+template <TRowCombine Combine>
+LUMORA_ROW_PERMUTES inline void PutRowGroup(uint8_t* d, uint8_t* a, int count, __m512i low,
+                                            __m512i high, __m512i k32,
+                                            const TRowPatterns& patterns) {
+    const __mmask64 bytes = FirstBytes(count * 3);
+    const __mmask16 pixels = static_cast<__mmask16>(FirstBytes(count));
+    if constexpr (Combine == TRowCombine::Copy) {
+        _mm512_mask_storeu_epi8(d, bytes, BytesOf(low, high));
+        if (a != nullptr) _mm_mask_storeu_epi8(a, pixels, _mm_set1_epi8(-1));
+        return;
+    }
+    const __m128i k = _mm512_cvtepi32_epi8(k32);
+    const __m512i spread = _mm512_permutexvar_epi8(patterns.spread, _mm512_castsi128_si512(k));
+    const __m512i surface = _mm512_maskz_loadu_epi8(bytes, d);
+    const __m512i out =
+        BytesOf(CombinedWords<Combine, 0>(WordsOf<0>(surface), low, WordsOf<0>(spread)),
+                CombinedWords<Combine, 1>(WordsOf<1>(surface), high, WordsOf<1>(spread)));
+    _mm512_mask_storeu_epi8(d, bytes, out);
+    if (a == nullptr) return;
+    const __m128i plane = _mm_maskz_loadu_epi8(pixels, a);
+    if constexpr (Combine == TRowCombine::Add) {
+        _mm_mask_storeu_epi8(a, pixels, _mm_adds_epu8(plane, k));
+    } else {
+        // A blend leaves the plane where the coefficient is 0.
+        _mm_mask_storeu_epi8(a, pixels & _mm_test_epi8_mask(k, k), k);
+    }
+}
+
+// Draws up to `n` pixels of a filtered span whose vertical step is 0 into the surface `d` (and
+// the target's alpha plane `a`, or nullptr), 16 at a time. Returns how many it drew: it stops
+// before a group whose samples spread over more than ROW_TEXELS texels. The walk must pass
+// FilteredFitsAvx2 for n pixels.
+template <TRowCombine Combine, bool Tinted>
+LUMORA_ROW_PERMUTES inline int DrawFilteredRow(const TFilteredWalk& walk,
+                                               TCoefficientRule::TMode mode,
+                                               const uint8_t (&tint)[3], int n, uint8_t* d,
+                                               uint8_t* a) {
+    const int64_t line = std::clamp<int64_t>((walk.v + 0x8000) >> 16, 0, walk.height - 1);
+    const uint8_t* colourRow = walk.colour + static_cast<ptrdiff_t>(line) * walk.width * 3;
+    const uint8_t* alphaRow = walk.alpha + static_cast<ptrdiff_t>(line) * walk.width;
+    const int64_t widen = walk.hu < 0 ? -walk.hu : walk.hu;
+    const auto columnOf = [&walk](int64_t u) {
+        return static_cast<int>(std::clamp<int64_t>((u + 0x8000) >> 16, 0, walk.width - 1));
+    };
+    __m512i u = StartLanes16(walk.u, walk.du), t = StartLanes16(walk.t, walk.dt);
+    const __m512i du16 = _mm512_set1_epi32(static_cast<int32_t>(walk.du * ROW_GROUP));
+    const __m512i dt16 = _mm512_set1_epi32(static_cast<int32_t>(walk.dt * ROW_GROUP));
+    const __m512i hu = _mm512_set1_epi32(static_cast<int32_t>(walk.hu));
+    const __m512i ht = _mm512_set1_epi32(static_cast<int32_t>(walk.ht));
+    // The tint's factors over bytes 0..31 and 32..63 of a group's colours.
+    const __m512i rgb = _mm512_set1_epi64(static_cast<int64_t>(
+        uint64_t{tint[0]} | uint64_t{tint[1]} << 16 | uint64_t{tint[2]} << 32));
+    const __m512i lowFactors =
+        _mm512_permutexvar_epi16(_mm512_load_si512(ROW_LOW_CHANNELS.data()), rgb);
+    const __m512i highFactors =
+        _mm512_permutexvar_epi16(_mm512_load_si512(ROW_HIGH_CHANNELS.data()), rgb);
+    const TRowPatterns patterns = RowPatterns();
+    int i = 0;
+    for (; i < n; i += ROW_GROUP, u = _mm512_add_epi32(u, du16), t = _mm512_add_epi32(t, dt16)) {
+        const int count = std::min(n - i, ROW_GROUP);
+        const int64_t firstU = walk.u + walk.du * i;
+        const int64_t lastU = firstU + walk.du * (count - 1);
+        const int first = columnOf(std::min(firstU, lastU) - widen);
+        if (columnOf(std::max(firstU, lastU) + widen) - first >= ROW_TEXELS) break;
+        const TRowTables row = LoadRow(colourRow, alphaRow, walk.width, first);
+        const TRowSample centre = SampleRow<Combine>(row, patterns, mode, u, t);
+        const TRowSample before = SampleRow<Combine>(row, patterns, mode, _mm512_sub_epi32(u, hu),
+                                                     _mm512_sub_epi32(t, ht));
+        const TRowSample after = SampleRow<Combine>(row, patterns, mode, _mm512_add_epi32(u, hu),
+                                                    _mm512_add_epi32(t, ht));
+        const __m512i k = _mm512_srli_epi32(
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_add_epi32(centre.k, centre.k), before.k),
+                             after.k),
+            2);
+        PutRowGroup<Combine>(d + static_cast<ptrdiff_t>(i) * 3, a != nullptr ? a + i : nullptr,
+                             count, FilteredWords<Tinted, 0>(centre, before, after, lowFactors),
+                             FilteredWords<Tinted, 1>(centre, before, after, highFactors), k,
+                             patterns);
+    }
+    return std::min(i, n);
+}
+
+#pragma GCC diagnostic pop
+#undef LUMORA_ROW_PERMUTES
+
 // Whether the gathering fetches may run: the processor has AVX2, and no test has turned them
 // off to check the plain loops.
 inline bool& GatherFetchEnabled() {
@@ -323,6 +565,18 @@ inline bool& GatherFetchEnabled() {
 
 inline bool HasAvx2() {
     return GatherFetchEnabled();
+}
+
+// Whether filtered rows may be drawn with byte permutes (AVX-512 VBMI), where the gathering
+// fetches may run; tests turn them off to check the gathers.
+inline bool& RowPermutesEnabled() {
+    static bool enabled = __builtin_cpu_supports("avx512vbmi") &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return enabled;
+}
+
+inline bool HasRowPermutes() {
+    return RowPermutesEnabled() && GatherFetchEnabled();
 }
 
 // Texels for `n` pixels along the walk: colours, and coefficients by `rule`. `colour` needs

@@ -233,7 +233,7 @@ void NearestSpan(TSpan s, const TSprite& sprite, TTint tint) {
 // span is known to lie inside the image.
 template <TBlendKind Kind, bool Tinted, bool Clamped>
 class TFilter {
-public:
+  public:
     TFilter(const TSpan& s, const TSprite& sprite, TTint tint)
         : m_Colour(sprite.ColorData.data()),
           m_Alpha(sprite.AlphaData.data()),
@@ -257,8 +257,7 @@ public:
             out[0] = static_cast<uint8_t>(r);
             out[1] = static_cast<uint8_t>(g);
             out[2] = static_cast<uint8_t>(b);
-            return Kind == TBlendKind::Opaque ? 255
-                                              : Coefficient<Kind>(m_Alpha[centre], FadeOf(t));
+            return Kind == TBlendKind::Opaque ? 255 : Coefficient<Kind>(m_Alpha[centre], FadeOf(t));
         }
         const uint8_t* c = m_Colour + centre * 3;
         const uint8_t* b = m_Colour + before * 3;
@@ -283,7 +282,7 @@ public:
                2;
     }
 
-private:
+  private:
     [[gnu::always_inline]] size_t IndexOf(int64_t u, int64_t v) const {
         int column = static_cast<int>((u + 0x8000) >> 16);
         int line = static_cast<int>((v + 0x8000) >> 16);
@@ -357,8 +356,19 @@ bool FilteredSpanByVectors(TSpan s, const TSprite& sprite, TTint tint) {
     const TCoefficientRule::TMode mode =
         Kind == TBlendKind::Additive ? TCoefficientRule::Scale : TCoefficientRule::Subtract;
     const uint8_t factors[3] = {tint.r, tint.g, tint.b};
+    int done = 0;
+    if (s.dv == 0 && lumora::spans::HasRowPermutes()) {
+        using lumora::spans::TRowCombine;
+        constexpr TRowCombine COMBINE = Kind == TBlendKind::Opaque  ? TRowCombine::Copy
+                                        : Kind == TBlendKind::Blend ? TRowCombine::Blend
+                                                                    : TRowCombine::Add;
+        done =
+            lumora::spans::DrawFilteredRow<COMBINE, Tinted>(walk, mode, factors, s.count, s.d, s.a);
+        walk.u += walk.du * done;
+        walk.t += walk.dt * done;
+    }
     TFetched f;
-    for (int done = 0; done < s.count;) {
+    while (done < s.count) {
         const int n = std::min(s.count - done, CHUNK);
         lumora::spans::FetchFilteredAvx2<Tinted>(walk, mode, Kind == TBlendKind::Opaque, factors, n,
                                                  f.colour, f.k);
