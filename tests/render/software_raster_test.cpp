@@ -316,7 +316,9 @@ enum class FrameKind {
     RotatedSmoothed,
     PastTheImage,
     FadingTriangles,
-    Particles
+    Particles,
+    TwistedQuads,
+    EdgeQuads
 };
 
 // Draws one kind of primitive many times at random over a noisy background.
@@ -371,6 +373,32 @@ void DrawRandomFrame(FrameKind kind, TestRandom& random, TSprite& sprite, TSprit
                                c[2].a, tint.r, tint.g, tint.b, smoothed, sprite);
                 break;
             }
+            case FrameKind::TwistedQuads: {
+                // Corners anywhere: many quads fold over their diagonal, so the spans of their
+                // two triangles overlap on a row.
+                // Now and then a corner has its own opacity, so the two triangles can differ
+                // in kind.
+                struct Corner {
+                    float x, y, a;
+                } c[4];
+                for (auto& k : c) {
+                    k = {random.Between(-0.3f, 1.3f), random.Between(-0.3f, 1.3f),
+                         random.Below(4) == 0 ? RandomAlpha(random) : alpha};
+                }
+                RenderStretchedSprite(c[0].x, c[0].y, 0, 0, c[0].a, 1, c[1].x, c[1].y, 1, 0, c[1].a,
+                                      1, c[2].x, c[2].y, 1, 1, c[2].a, 1, c[3].x, c[3].y, 0, 1,
+                                      c[3].a, 1, smoothed, tint.r, tint.g, tint.b, sprite);
+                break;
+            }
+            case FrameKind::EdgeQuads:
+                // No rendering rectangle: the surface's own edges cut the quads.
+                if (i == 0) SetRenderingRectangle(0, 0, 1, 1);
+                RenderRotatedSprite(
+                    random.Below(2) == 0 ? random.Between(-0.2f, 0.2f) : random.Between(0.8f, 1.2f),
+                    random.Between(-0.2f, 1.2f), random.Between(0.0f, 7.0f),
+                    random.Between(0.05f, 0.6f), random.Between(0.05f, 0.6f), alpha, tint.r, tint.g,
+                    tint.b, smoothed, sprite);
+                break;
             case FrameKind::Particles: {
                 BeginBatchDrawing(small, true);
                 for (int p = 0; p < 10; ++p) {
@@ -419,6 +447,12 @@ const RecordedFrame RECORDED_FRAMES[] = {
      0x51a130dd845d8755},
     {"particles", FrameKind::Particles, false, false, 0xa3236243faad9709, 0},
     {"particles_target", FrameKind::Particles, true, false, 0x2767becf0bb83e72, 0xa9f06c8ef3058810},
+    {"twisted_quads", FrameKind::TwistedQuads, false, false, 0xe95e9ae93e0c689a, 0},
+    {"twisted_quads_target", FrameKind::TwistedQuads, true, false, 0xb1d596f90d77e56,
+     0x2d0a8939bbbc0848},
+    {"edge_quads", FrameKind::EdgeQuads, false, false, 0x80027ec2171097d7, 0},
+    {"edge_quads_target", FrameKind::EdgeQuads, true, false, 0x40d37a842e91bde8,
+     0x7af401161efca354},
 };
 
 }  // namespace
