@@ -144,8 +144,11 @@ bool RoomAfter(const uint8_t* d, int n, const uint8_t* end) {
 constexpr int CHUNK = 256;
 
 // Filtered spans shorter than this go pixel by pixel straight into the surface: for so few
-// pixels that costs less than setting up the vector fetch and the span kernels.
+// pixels that costs less than setting up the vector fetch and the span kernels. Spans along
+// one image row drawn with byte permutes have no such set-up and go pixel by pixel only below
+// SHORT_PERMUTED_ROW.
 constexpr int SHORT_SPAN = 6;
+constexpr int SHORT_PERMUTED_ROW = 3;
 
 // Texels fetched for a run of pixels: colours and coefficients, with room for the kernels to
 // read whole vectors.
@@ -384,7 +387,8 @@ bool FilteredSpanByVectors(TSpan s, const TSprite& sprite, TTint tint) {
 
 template <TBlendKind Kind, bool Tinted>
 void FilteredSpan(const TSpan& s, const TSprite& sprite, TTint tint) {
-    const bool shortSpan = s.count < SHORT_SPAN;
+    const bool shortSpan =
+        s.count < (s.dv == 0 && lumora::spans::HasRowPermutes() ? SHORT_PERMUTED_ROW : SHORT_SPAN);
     if (!shortSpan && FilteredSpanByVectors<Kind, Tinted>(s, sprite, tint)) return;
     // u and v are linear along the span: if the outer samples at both ends fall inside the
     // image, every sample does.
