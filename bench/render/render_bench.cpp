@@ -507,14 +507,17 @@ int main(int argc, char** argv) {
     InstallRenderBackend(std::move(owned), W, H);
     TLumoraScene lumora(scene, backend);
 
-    // A part named after the frame count draws only that part, for a profiler.
+    // A part named after the frame count draws only that part, for a profiler; `scene` draws
+    // Lumora's whole scene.
     if (argc > 2 && std::atoi(argv[2]) == 0) {
-        for (int part = 0; part < 4; ++part) {
-            if (std::strcmp(argv[2], PART_NAMES[part]) != 0) continue;
-            lumora.Draw(scene, 1 << part, 0.8f);
+        for (int part = 0; part <= 4; ++part) {
+            const char* name = part < 4 ? PART_NAMES[part] : "scene";
+            if (std::strcmp(argv[2], name) != 0) continue;
+            const int parts = part < 4 ? 1 << part : WHOLE_SCENE;
+            lumora.Draw(scene, parts, 0.8f);
             const double ms =
-                MillisecondsPerFrame(frames, [&] { lumora.Draw(scene, 1 << part, 0.8f); });
-            std::printf("%s only: %.3f ms/frame\n", PART_NAMES[part], ms);
+                MillisecondsPerFrame(frames, [&] { lumora.Draw(scene, parts, 0.8f); });
+            std::printf("%s only: %.3f ms/frame\n", name, ms);
         }
         InstallRenderBackend(nullptr, 0, 0);
         return 0;
