@@ -332,7 +332,9 @@ enum class TRowCombine { Copy, Blend, Add };
 
 // GCC 12 takes the undefined vectors inside some of these intrinsics for uninitialised ones.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // A mask of the first `count` bytes of a 64-byte vector.
 LUMORA_ROW_PERMUTES inline __mmask64 FirstBytes(int64_t count) {
