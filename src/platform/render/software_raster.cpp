@@ -340,6 +340,9 @@ void FilteredShortSpan(TSpan s, const TSprite& sprite, TTint tint) {
 template <TBlendKind Kind, bool Tinted>
 bool FilteredSpanByVectors(TSpan s, const TSprite& sprite, TTint tint) {
     using lumora::spans::TCoefficientRule;
+    // The surface's first bytes are needed only once the texels are filtered: ask for them now.
+    __builtin_prefetch(s.d, 1);
+    __builtin_prefetch(s.d + std::min(s.count, 16) * 3 - 1, 1);
     lumora::spans::TFilteredWalk walk{sprite.ColorData.data(),
                                       sprite.AlphaData.data(),
                                       sprite.Width,
