@@ -500,6 +500,15 @@ void WalkTriangle(const TSoftwareBackend::TScanVertexList& v, bool allOpaque,
     int bottom = RoundInt(v[2].y);
     if (!allOpaque) --bottom;  // translucent quads stacked vertically share no row
     bottom = std::min(bottom, clip.Bottom);
+    // The spans of several rows are set up before any is drawn: with no call in between, the
+    // processor overlaps one row's divisions and roundings with the next row's.
+    constexpr int BATCH = 32;
+    TSpan batch[BATCH];
+    int queued = 0;
+    const auto drawQueued = [&] {
+        for (int i = 0; i < queued; ++i) span(batch[i]);
+        queued = 0;
+    };
     for (int row = top; row <= bottom; ++row) {
         const float y = static_cast<float>(row);
         const TEdgeSample a = SampleEdge(v[0], v[2], y);
@@ -521,19 +530,21 @@ void WalkTriangle(const TSoftwareBackend::TScanVertexList& v, bool allOpaque,
         const int64_t dv = StepOf(vr - vl, length);
         const int64_t dt = StepOf(tr - tl, length);
         const int skip = first - xl;
-        TSpan s{surface + static_cast<size_t>(row) * pitch + static_cast<size_t>(first) * 3,
-                alphaPlane != nullptr ? alphaPlane + static_cast<size_t>(row) * surfaceWidth + first
-                                      : nullptr,
-                last - first + 1,
-                ul + du * skip,
-                vl + dv * skip,
-                tl + dt * skip,
-                du,
-                dv,
-                dt,
-                end};
-        span(s);
+        batch[queued++] = {
+            surface + static_cast<size_t>(row) * pitch + static_cast<size_t>(first) * 3,
+            alphaPlane != nullptr ? alphaPlane + static_cast<size_t>(row) * surfaceWidth + first
+                                  : nullptr,
+            last - first + 1,
+            ul + du * skip,
+            vl + dv * skip,
+            tl + dt * skip,
+            du,
+            dv,
+            dt,
+            end};
+        if (queued == BATCH) drawQueued();
     }
+    drawQueued();
 }
 
 TBlendKind TriangleKind(const TSoftwareBackend::TScanVertexList& v, bool additive) {
