@@ -739,7 +739,9 @@ void BlitRowsByRuns(const TBlit& blit, const TSprite& sprite, const TBlitRows& g
     const int x0 = g.x0 + static_cast<int>(lo);
     const bool oneToOne = g.step == 65536;
     const int column0 = blit.SrcLeft + static_cast<int>((firstU + g.step * lo) >> 16);
-    std::vector<int> columns;
+    // The image column under each pixel of a scaled row, the same for every row. The buffer
+    // is kept from blit to blit, so that scaled blits allocate nothing once it has grown.
+    static thread_local std::vector<int> columns;
     if (!oneToOne) {
         columns.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
