@@ -128,6 +128,10 @@ __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& wa
     // lanes read texel 3 instead, and their results land in the caller's spare room.
     const __m256i spare = three;
     const bool finishGroup = static_cast<int64_t>(walk.width) * walk.height > 3;
+    // Held here: the stores into the runs could otherwise alias the walk, and every group would
+    // read the image's addresses from it again.
+    const uint8_t* const colourBase = walk.colour;
+    const uint8_t* const alphaBase = walk.alpha;
     int i = 0;
     for (; i < n && (i + 8 <= n || finishGroup); i += 8) {
         __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 16), width),
@@ -139,18 +143,26 @@ __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& wa
             index = _mm256_blendv_epi8(spare, index, real);
         }
         if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(three, index)) != 0) break;
-        // Colour: the word ending at the texel's blue byte, shifted down by one byte.
-        alignas(32) int32_t at[8];
+        // The indices are at least 3 here: unsigned, they widen to addresses for free.
+        alignas(32) uint32_t at[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-        alignas(32) uint32_t texels[8], alphas[8];
+        // Colour: the word ending at the texel's blue byte, shifted down by one byte.
+        alignas(32) uint32_t texels[8];
         for (int j = 0; j < 8; ++j) {
-            std::memcpy(&texels[j], walk.colour + static_cast<ptrdiff_t>(at[j]) * 3 - 1, 4);
-            alphas[j] = walk.alpha[at[j]];
+            std::memcpy(&texels[j], colourBase + size_t{at[j]} * 3 - 1, 4);
         }
         const __m256i rgb =
             _mm256_srli_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(texels)), 8);
-        const __m256i a =
-            ApplyRuleAvx2(rule, _mm256_load_si256(reinterpret_cast<const __m256i*>(alphas)), fade);
+        // The alphas go straight into the lanes of one vector.
+        __m128i alphas = _mm_cvtsi32_si128(alphaBase[at[0]]);
+        alphas = _mm_insert_epi8(alphas, alphaBase[at[1]], 1);
+        alphas = _mm_insert_epi8(alphas, alphaBase[at[2]], 2);
+        alphas = _mm_insert_epi8(alphas, alphaBase[at[3]], 3);
+        alphas = _mm_insert_epi8(alphas, alphaBase[at[4]], 4);
+        alphas = _mm_insert_epi8(alphas, alphaBase[at[5]], 5);
+        alphas = _mm_insert_epi8(alphas, alphaBase[at[6]], 6);
+        alphas = _mm_insert_epi8(alphas, alphaBase[at[7]], 7);
+        const __m256i a = ApplyRuleAvx2(rule, _mm256_cvtepu8_epi32(alphas), fade);
         const __m256i packedRgb = _mm256_shuffle_epi8(rgb, packColour);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + i * 3),
                          _mm256_castsi256_si128(packedRgb));
