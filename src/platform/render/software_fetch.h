@@ -105,10 +105,13 @@ __attribute__((target("avx2"))) inline __m256i PackAlphaMask() {
 // Eight texels per step. Each colour load reads the 4 bytes ending at the texel's last byte, so
 // the byte before it must belong to the image: groups reaching the first three texels are left
 // to the scalar loop. Returns how many pixels it fetched, colours and coefficients; it may write up
-// to 8 coefficients and 28 colour bytes past those.
+// to 8 coefficients and 28 colour bytes past those. `MODE` is the rule's mode, fixed for the
+// whole walk.
+template <TCoefficientRule::TMode MODE>
 __attribute__((target("avx2"))) inline int FetchNearestAvx2(const TTexelWalk& walk,
                                                             TCoefficientRule rule, int n,
                                                             uint8_t* colour, uint8_t* k) {
+    rule.mode = MODE;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i du = _mm256_set1_epi32(static_cast<int32_t>(walk.du));
     const __m256i dv = _mm256_set1_epi32(static_cast<int32_t>(walk.dv));
@@ -604,7 +607,19 @@ inline void FetchNearest(const TTexelWalk& walk, TCoefficientRule rule, int n, u
                       int64_t{walk.width} * walk.height * 3 < (int64_t{1} << 31) &&
                       walk.du > -STEP_LIMIT && walk.du < STEP_LIMIT && walk.dv > -STEP_LIMIT &&
                       walk.dv < STEP_LIMIT;
-    if (n >= 8 && fits && HasAvx2()) done = FetchNearestAvx2(walk, rule, n, colour, k);
+    if (n >= 8 && fits && HasAvx2()) {
+        switch (rule.mode) {
+            case TCoefficientRule::Alpha:
+                done = FetchNearestAvx2<TCoefficientRule::Alpha>(walk, rule, n, colour, k);
+                break;
+            case TCoefficientRule::Subtract:
+                done = FetchNearestAvx2<TCoefficientRule::Subtract>(walk, rule, n, colour, k);
+                break;
+            case TCoefficientRule::Scale:
+                done = FetchNearestAvx2<TCoefficientRule::Scale>(walk, rule, n, colour, k);
+                break;
+        }
+    }
     FetchNearestScalar(walk, rule, done, n, colour, k);
 }
 
