@@ -189,7 +189,9 @@ bool Workloads(const std::filesystem::path& dir, const std::vector<std::string>&
         if (only.empty() || std::find(only.begin(), only.end(), name) != only.end() ||
             std::find(only.begin(), only.end(), name + 6) != only.end())
             names.emplace_back(name);
-    const int SAMPLES = 5;
+    // Nine runs a side: on a shared machine a run is now and then half as fast as its
+    // neighbours, and with five a median could still land on such a run.
+    const int SAMPLES = 9;
     std::filesystem::path tmp = PrivateTempFile("lumora_bench_form");
     std::vector<double> startUps;
     for (int i = 0; i < SAMPLES; ++i) startUps.push_back(TimeCommand("lua5.4 -e ''"));
