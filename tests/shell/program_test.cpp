@@ -169,6 +169,22 @@ TEST_F(Program, ScriptedQuitEndsTheLoopAndBadFlagsAreRefused) {
     EXPECT_NE(ReadAll(home / "out.txt").find("--fixed-step"), std::string::npos);
 }
 
+// The splash's time stands still while the window is inactive: a run that ends there (its last
+// frame, or the window closed) must not wait for the splash. `timeout` turns a hang into a failure.
+TEST_F(Program, EndingDuringTheSplashWhileInactiveEnds) {
+    for (const char* input : {"1 focus lost\n", "1 focus lost\n5 quit\n"}) {
+        std::ofstream(home / "input.txt") << input;
+        ASSERT_EQ(Run("--headless --fixed-step 20 --frames 20 --input " +
+                          (home / "input.txt").string(),
+                      "timeout -s KILL 60 env"),
+                  0)
+            << input;
+        EXPECT_NE(ReadAll(Storage() / "lumora.log").find(":Terminating Application"),
+                  std::string::npos)
+            << input;
+    }
+}
+
 // Every shared picture of the global and game data is asked for at start-up: in an application
 // folder without them, each one is reported by name (a missing PNG by its JPEG stand-in).
 TEST_F(Program, MissingSharedPicturesAreReportedByName) {

@@ -285,6 +285,9 @@ void RunFrame(TRunState& run) {
 void RunLoop(TRunState& run) {
     while (GameRunning || IsLoadingThreadRunning()) {
         if (run.FrameLimit >= 0 && run.FrameNumber >= run.FrameLimit) GameRunning = false;
+        // A game ended during the splash while its window is inactive would otherwise wait for
+        // a splash that never moves on.
+        if (!GameRunning) StopWaitingForSplash();
         try {
             RunFrame(run);
         } catch (...) {

@@ -90,6 +90,10 @@ int GetStartupLoadingTarget() {
     return L().target;
 }
 
+void StopWaitingForSplash() {
+    L().abort.store(true);
+}
+
 void WaitForStartupLoadingThread() {
     auto& l = L();
     l.abort.store(true);

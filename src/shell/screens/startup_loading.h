@@ -12,5 +12,8 @@ void SetStartupLoadingJob(std::function<void()> job);
 void LaunchStartupLoadingThread(int targetScreen);
 bool IsStartupLoadingRunning();
 int GetStartupLoadingTarget();
+// The game is ending: the thread finishes its job but no longer waits for the splash, whose
+// time stands still while the window is inactive.
+void StopWaitingForSplash();
 // Waits for the thread (shut-down).
 void WaitForStartupLoadingThread();
