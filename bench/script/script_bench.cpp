@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaved.h"
 #include "script/engine.h"
 
 #if LUMORA_SCRIPT_BENCH_LUA_API
@@ -192,6 +193,7 @@ bool Workloads(const std::filesystem::path& dir, const std::vector<std::string>&
     // Nine runs a side: on a shared machine a run is now and then half as fast as its
     // neighbours, and with five a median could still land on such a run.
     const int SAMPLES = 9;
+    const bool fault = bench::FaultRequested("script");
     std::filesystem::path tmp = PrivateTempFile("lumora_bench_form");
     std::vector<double> startUps;
     for (int i = 0; i < SAMPLES; ++i) startUps.push_back(TimeCommand("lua5.4 -e ''"));
@@ -229,6 +231,8 @@ bool Workloads(const std::filesystem::path& dir, const std::vector<std::string>&
                 s.lua.push_back(std::max(t - startUp, 1e-6));
                 bool ok = false;
                 s.ours.push_back(OurRun(pas, ok, line));
+                // A deliberate fault: our checksum comes out wrong, and the run must fail.
+                if (fault) line += " (wrong on purpose)";
                 oursOk = oursOk && ok && line == expected;
             }
             double ours = Median(s.ours), lua = Median(s.lua), ratio = ours / lua;
