@@ -457,6 +457,25 @@ const RecordedFrame RECORDED_FRAMES[] = {
 
 }  // namespace
 
+// The fast fetch paths as the processor offers them, put back when the test ends however it
+// ends; `Use` turns them off for the plain loops.
+class FetchPaths {
+  public:
+    FetchPaths()
+        : gathers(lumora::spans::GatherFetchEnabled()),
+          permutes(lumora::spans::RowPermutesEnabled()) {}
+    ~FetchPaths() { Use(gathers, permutes); }
+    FetchPaths(const FetchPaths&) = delete;
+    FetchPaths& operator=(const FetchPaths&) = delete;
+
+    static void Use(bool gathering, bool permuting) {
+        lumora::spans::GatherFetchEnabled() = gathering;
+        lumora::spans::RowPermutesEnabled() = permuting;
+    }
+
+    const bool gathers, permutes;
+};
+
 class RecordedFrames : public SoftwareScreen,
                        public ::testing::WithParamInterface<RecordedFrame> {};
 
@@ -465,12 +484,11 @@ TEST_P(RecordedFrames, FastPathsDrawTheRecordedBytes) {
     Install(128, 96);
     // With the row permutes and the gathering fetches, with the gathers alone, and with the
     // plain loops that other processors use.
-    const bool gathers = lumora::spans::GatherFetchEnabled();
-    const bool permutes = lumora::spans::RowPermutesEnabled();
-    const std::pair<bool, bool> paths[] = {{gathers, permutes}, {gathers, false}, {false, false}};
+    const FetchPaths available;
+    const std::pair<bool, bool> paths[] = {
+        {available.gathers, available.permutes}, {available.gathers, false}, {false, false}};
     for (const auto& [enabled, permuted] : paths) {
-        lumora::spans::GatherFetchEnabled() = enabled;
-        lumora::spans::RowPermutesEnabled() = permuted;
+        FetchPaths::Use(enabled, permuted);
         TestRandom random(static_cast<uint32_t>(
             Fnv1a(reinterpret_cast<const uint8_t*>(c.name), std::strlen(c.name))));
         TSprite sprite, small, target;
@@ -501,8 +519,6 @@ TEST_P(RecordedFrames, FastPathsDrawTheRecordedBytes) {
         EXPECT_EQ(alphaPlane, c.alphaPlane) << "gathers " << enabled << " permutes " << permuted
                                             << " alpha plane 0x" << std::hex << alphaPlane;
     }
-    lumora::spans::GatherFetchEnabled() = gathers;
-    lumora::spans::RowPermutesEnabled() = permutes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RecordedFrames, ::testing::ValuesIn(RECORDED_FRAMES),
@@ -512,12 +528,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RecordedFrames, ::testing::ValuesIn(RECORDED_FRA
 // which must end where the row ends and give way to the gathers where the texels spread wider.
 TEST_F(SoftwareScreen, FilteredRowsOfWideImagesMatchThePlainLoops) {
     Install(200, 60);
-    const bool gathers = lumora::spans::GatherFetchEnabled();
-    const bool permutes = lumora::spans::RowPermutesEnabled();
+    const FetchPaths available;
     // Draws filtered quads of one image at many scales, and hashes the screen or the target.
     const auto draw = [&](int width, bool fast) {
-        lumora::spans::GatherFetchEnabled() = fast && gathers;
-        lumora::spans::RowPermutesEnabled() = fast && permutes;
+        FetchPaths::Use(fast && available.gathers, fast && available.permutes);
         TestRandom random(static_cast<uint32_t>(width));
         TSprite sprite, target, background;
         MakeNoiseSprite(sprite, width, 3, random);
@@ -557,8 +571,6 @@ TEST_F(SoftwareScreen, FilteredRowsOfWideImagesMatchThePlainLoops) {
     for (int width : {20, 21, 42, 43, 64, 120}) {
         EXPECT_EQ(draw(width, true), draw(width, false)) << width << " texels wide";
     }
-    lumora::spans::GatherFetchEnabled() = gathers;
-    lumora::spans::RowPermutesEnabled() = permutes;
 }
 
 // --- Span loops against the per-pixel rule -------------------------------------------------------
