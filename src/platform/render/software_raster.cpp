@@ -337,6 +337,11 @@ void FilteredShortSpan(TSpan s, const TSprite& sprite, TTint tint) {
 
 // The filtered span eight pixels at a time, where the processor and the span allow; false
 // when the loops above must draw it.
+// Whether a filtered span takes its texels from one image row with byte permutes.
+bool AlongOneRow(const TSpan& s) {
+    return s.dv == 0 && lumora::spans::HasRowPermutes();
+}
+
 template <TBlendKind Kind, bool Tinted>
 bool FilteredSpanByVectors(TSpan s, const TSprite& sprite, TTint tint) {
     using lumora::spans::TCoefficientRule;
@@ -363,7 +368,7 @@ bool FilteredSpanByVectors(TSpan s, const TSprite& sprite, TTint tint) {
         Kind == TBlendKind::Additive ? TCoefficientRule::Scale : TCoefficientRule::Subtract;
     const uint8_t factors[3] = {tint.r, tint.g, tint.b};
     int done = 0;
-    if (s.dv == 0 && lumora::spans::HasRowPermutes()) {
+    if (AlongOneRow(s)) {
         using lumora::spans::TRowCombine;
         constexpr TRowCombine COMBINE = Kind == TBlendKind::Opaque  ? TRowCombine::Copy
                                         : Kind == TBlendKind::Blend ? TRowCombine::Blend
@@ -390,8 +395,7 @@ bool FilteredSpanByVectors(TSpan s, const TSprite& sprite, TTint tint) {
 
 template <TBlendKind Kind, bool Tinted>
 void FilteredSpan(const TSpan& s, const TSprite& sprite, TTint tint) {
-    const bool shortSpan =
-        s.count < (s.dv == 0 && lumora::spans::HasRowPermutes() ? SHORT_PERMUTED_ROW : SHORT_SPAN);
+    const bool shortSpan = s.count < (AlongOneRow(s) ? SHORT_PERMUTED_ROW : SHORT_SPAN);
     if (!shortSpan && FilteredSpanByVectors<Kind, Tinted>(s, sprite, tint)) return;
     // u and v are linear along the span: if the outer samples at both ends fall inside the
     // image, every sample does.
